@@ -1,0 +1,16 @@
+#include "app/AppDelegate.h"
+
+#include <QApplication>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(PelloriPlugin)
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // A tray utility: closing the settings window must not end the process.
+    QApplication::setQuitOnLastWindowClosed(false);
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    return QApplication::exec();
+}

@@ -1,0 +1,8 @@
+import QtQuick
+import Pellori
+
+// The in-panel settings page. (Placeholder until the settings work lands.)
+Item {
+    required property Preferences preferences
+    implicitHeight: 120
+}

@@ -1,0 +1,3 @@
+#include "FileShelfStore.h"
+
+FileShelfStore::FileShelfStore(const QString &, QObject *parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "FocusTimer.h"
+
+FocusTimer::FocusTimer(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "TodoStore.h"
+
+TodoStore::TodoStore(const QString &, QObject *parent) : QObject(parent) {}
