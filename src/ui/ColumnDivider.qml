@@ -1,0 +1,13 @@
+import QtQuick
+import Pellori
+
+// The vertical hairline between two columns of a page.
+Item {
+    implicitWidth: 1
+    Rectangle {
+        anchors.fill: parent
+        anchors.topMargin: 6
+        anchors.bottomMargin: 6
+        color: Palette.hairline
+    }
+}
