@@ -1,0 +1,33 @@
+#pragma once
+
+#include "FakePlatform.h"
+#include "ManualClock.h"
+
+#include "clipboard/ClipboardStore.h"
+#include "model/Preferences.h"
+#include "music/MusicController.h"
+#include "notch/NotchController.h"
+#include "shelf/FileShelfStore.h"
+#include "tasks/FocusTimer.h"
+#include "tasks/TodoStore.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+// A complete object graph over fakes, in a temporary folder, for tests that need a controller.
+struct ControllerFixture {
+    QTemporaryDir dir;
+    ManualClock clock;
+    FakeScreens screens;
+    FakeEventMonitors monitors;
+    FakePanelHost panelHost;
+    QSettings defaults{dir.filePath(QStringLiteral("Pellori.json")), Preferences::jsonFormat()};
+    Preferences preferences{defaults};
+    TodoStore store{dir.filePath(QStringLiteral("todos.json"))};
+    FileShelfStore shelf{dir.filePath(QStringLiteral("shelf.json"))};
+    MusicController music;
+    ClipboardStore clipboard;
+    FocusTimer focusTimer;
+    NotchController controller{store, shelf, music, clipboard, focusTimer, preferences,
+                               NotchController::Services{clock, screens, monitors, panelHost}};
+};

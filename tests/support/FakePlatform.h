@@ -1,0 +1,145 @@
+#pragma once
+
+#include "platform/EventMonitors.h"
+#include "platform/PanelHost.h"
+#include "platform/Screens.h"
+
+#include <QMap>
+#include <optional>
+
+// Fakes of the panel's platform services for unit tests of the program objects.
+
+class FakeScreen : public Screen
+{
+public:
+    QRectF frameValue;
+    double topInset = 0;
+    std::optional<QRectF> left;
+    std::optional<QRectF> right;
+
+    explicit FakeScreen(QRectF frame = QRectF(0, 0, 1512, 982)) : frameValue(frame) {}
+    QRectF frame() const override { return frameValue; }
+    double safeAreaTopInset() const override { return topInset; }
+    std::optional<QRectF> auxiliaryTopLeftArea() const override { return left; }
+    std::optional<QRectF> auxiliaryTopRightArea() const override { return right; }
+};
+
+class FakeScreens : public Screens
+{
+public:
+    QList<std::shared_ptr<const Screen>> list;
+    std::shared_ptr<const Screen> main;
+
+    FakeScreens()
+    {
+        main = std::make_shared<FakeScreen>();
+        list = {main};
+    }
+    QList<std::shared_ptr<const Screen>> screens() const override { return list; }
+    std::shared_ptr<const Screen> mainScreen() const override { return main; }
+};
+
+class FakeEventMonitors : public EventMonitors
+{
+public:
+    QPointF location;
+    bool refuseAll = false;
+    QMap<Token, std::function<void()>> globalMoved, globalDown, localMoved;
+    QMap<Token, std::function<bool(const KeyPress &)>> localKey;
+
+    QPointF mouseLocation() const override { return location; }
+    std::optional<Token> addGlobalMouseMovedMonitor(std::function<void()> h) override { return add(globalMoved, h); }
+    std::optional<Token> addGlobalMouseDownMonitor(std::function<void()> h) override { return add(globalDown, h); }
+    std::optional<Token> addLocalMouseMovedMonitor(std::function<void()> h) override { return add(localMoved, h); }
+    std::optional<Token> addLocalKeyDownMonitor(std::function<bool(const KeyPress &)> h) override
+    {
+        return add(localKey, h);
+    }
+    void removeMonitor(Token t) override
+    {
+        globalMoved.remove(t);
+        globalDown.remove(t);
+        localMoved.remove(t);
+        localKey.remove(t);
+    }
+
+    // Moves the pointer and tells the global monitors, as a hand moving over another application would.
+    void moveTo(QPointF p)
+    {
+        location = p;
+        for (const auto &h : globalMoved)
+            h();
+    }
+    void clickElsewhere()
+    {
+        for (const auto &h : globalDown)
+            h();
+    }
+    // Returns true when a monitor swallowed the key.
+    bool press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        bool swallowed = false;
+        for (const auto &h : localKey)
+            swallowed = h(KeyPress{key, modifiers}) || swallowed;
+        return swallowed;
+    }
+    int count() const { return int(globalMoved.size() + globalDown.size() + localMoved.size() + localKey.size()); }
+
+private:
+    template<typename M, typename H>
+    std::optional<Token> add(M &map, H h)
+    {
+        if (refuseAll)
+            return std::nullopt;
+        const Token t = ++m_next;
+        map.insert(t, h);
+        return t;
+    }
+    Token m_next = 0;
+};
+
+class FakePanel : public PanelWindow
+{
+public:
+    QRectF frameValue;
+    bool visible = true;
+    bool ignoresMouse = true;
+    int keyRequests = 0;
+    int frameSets = 0;
+
+    QRectF frame() const override { return frameValue; }
+    void setFrame(const QRectF &f, bool) override
+    {
+        frameValue = f;
+        ++frameSets;
+    }
+    void orderOut() override { visible = false; }
+    void orderFront() override { visible = true; }
+    void makeKeyAndOrderFront() override
+    {
+        visible = true;
+        ++keyRequests;
+    }
+    void setIgnoresMouseEvents(bool ignores) override { ignoresMouse = ignores; }
+};
+
+class FakePanelHost : public PanelHost
+{
+public:
+    FakePanel *last = nullptr;
+    ViewObjects objects;
+    QSizeF notchSize;
+    bool isRealNotch = false;
+
+    std::unique_ptr<PanelWindow> createPanel(const QRectF &rect, QSizeF size, bool real,
+                                             const ViewObjects &o) override
+    {
+        auto panel = std::make_unique<FakePanel>();
+        panel->frameValue = rect;
+        last = panel.get();
+        objects = o;
+        notchSize = size;
+        isRealNotch = real;
+        return panel;
+    }
+};
