@@ -1,0 +1,273 @@
+#include "model/Preferences.h"
+#include "shelf/Storage.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+QStringList strings(const QJsonValue &v)
+{
+    QStringList l;
+    for (const auto &e : v.toArray())
+        l << e.toString();
+    return sorted(l);
+}
+
+const QStringList kAllModules{"tasks", "files", "music", "clipboard"};
+const QStringList kAllComponents{"todos", "focusTimer", "airdrop", "shelf", "nowPlaying", "transport",
+                                 "clipboardHistory"};
+
+// One user-defaults file per case, so no cached copy of another case is seen.
+class Store
+{
+public:
+    explicit Store(const QByteArray &json = QByteArray())
+    {
+        m_path = m_dir.filePath("Pellori.json");
+        if (!json.isNull()) {
+            QFile f(m_path);
+            f.open(QIODevice::WriteOnly);
+            f.write(json);
+        }
+        settings = std::make_unique<QSettings>(m_path, Preferences::jsonFormat());
+    }
+    QJsonObject onDisk() const
+    {
+        QFile f(m_path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    bool exists() const { return QFile::exists(m_path); }
+    QString path() const { return m_path; }
+
+    std::unique_ptr<QSettings> settings;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+} // namespace
+
+class TestPreferences : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // What construction makes of what is stored, and what it writes back.
+    void construction_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QStringList>("modules");
+        QTest::addColumn<QStringList>("components");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QStringList>("writtenKeys");
+
+        QTest::newRow("first launch") << QByteArray() << kAllModules << kAllComponents << "tasks" << QStringList{};
+        QTest::newRow("empty mode list") << QByteArray(R"({"enabledModules": []})") << QStringList{"tasks"}
+                                         << kAllComponents << "tasks"
+                                         << QStringList{"enabledComponents", "enabledModules"};
+        QTest::newRow("non-string component counts as absent")
+            << QByteArray(R"({"enabledComponents": ["todos", "shelf", 3]})") << kAllModules << kAllComponents
+            << "tasks" << QStringList{};
+        QTest::newRow("non-array counts as absent") << QByteArray(R"({"enabledModules": "music"})") << kAllModules
+                                                    << kAllComponents << "tasks" << QStringList{};
+        QTest::newRow("duplicates and unknown names") << QByteArray(R"({"enabledModules": ["tasks","tasks","nope"]})")
+                                                      << QStringList{"tasks"} << kAllComponents << "tasks"
+                                                      << QStringList{};
+        QTest::newRow("one-element array stays an array")
+            << QByteArray(R"({"enabledModules": ["music"], "lastModule": "music"})") << QStringList{"music"}
+            << kAllComponents << "music" << QStringList{};
+        QTest::newRow("last mode without components moves")
+            << QByteArray(R"({"enabledComponents": ["todos","shelf"], "lastModule": "music"})") << kAllModules
+            << QStringList{"shelf", "todos"} << "tasks" << QStringList{"lastModule"};
+        QTest::newRow("title in place of the raw value") << QByteArray(R"({"lastModule": "Music"})") << kAllModules
+                                                         << kAllComponents << "tasks" << QStringList{};
+        QTest::newRow("title, tasks not configured")
+            << QByteArray(R"({"enabledModules": ["music","clipboard"], "lastModule": "Music"})")
+            << QStringList{"clipboard", "music"} << kAllComponents << "music"
+            << QStringList{"lastModule"};
+        QTest::newRow("number as last mode") << QByteArray(R"({"lastModule": 2})") << kAllModules << kAllComponents
+                                             << "tasks" << QStringList{};
+    }
+
+    void construction()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QStringList, modules);
+        QFETCH(QStringList, components);
+        QFETCH(QString, last);
+        QFETCH(QStringList, writtenKeys);
+
+        Store store(stored);
+        const QJsonObject before = store.onDisk();
+        Preferences prefs(*store.settings);
+
+        QCOMPARE(sorted(prefs.enabledModuleNames()), sorted(modules));
+        QCOMPARE(sorted(prefs.enabledComponentNames()), sorted(components));
+        QCOMPARE(prefs.lastModuleName(), last);
+        QVERIFY(!prefs.configuredModules().isEmpty());
+        QVERIFY(prefs.configuredModules().contains(prefs.lastModule()));
+
+        // A key counts as written when the file now holds the corrected value instead of the stored one.
+        const QJsonObject after = store.onDisk();
+        QStringList changed;
+        for (const QString &key : {QStringLiteral("enabledComponents"), QStringLiteral("enabledModules"),
+                                   QStringLiteral("lastModule")})
+            if (after.value(key) != before.value(key))
+                changed << key;
+        QCOMPARE(changed, writtenKeys);
+        if (writtenKeys.isEmpty() && stored.isNull())
+            QVERIFY2(!store.exists(), "first launch must write nothing");
+        // Written lists are arrays of the raw values, also with one element.
+        if (changed.contains("enabledModules")) {
+            QVERIFY(after.value("enabledModules").isArray());
+            QCOMPARE(strings(after.value("enabledModules")), sorted(prefs.enabledModuleNames()));
+        }
+        if (changed.contains("enabledComponents"))
+            QCOMPARE(strings(after.value("enabledComponents")), sorted(prefs.enabledComponentNames()));
+    }
+
+    void switchingOffTheLastMode()
+    {
+        Store store(R"({"enabledModules": ["clipboard"], "lastModule": "clipboard"})");
+        Preferences prefs(*store.settings);
+        QCOMPARE(prefs.configuredModuleNames(), QStringList{"clipboard"});
+
+        prefs.setEnabled(NotchModule::clipboard, false);
+        QCOMPARE(prefs.enabledModuleNames(), QStringList{"tasks"});
+        QVERIFY(prefs.enabledComponents().contains(NotchComponent::todos));
+        QCOMPARE(prefs.lastModuleName(), QString("tasks"));
+        const QJsonObject disk = store.onDisk();
+        QCOMPARE(strings(disk.value("enabledModules")), QStringList{"tasks"});
+        QCOMPARE(disk.value("lastModule").toString(), QString("tasks"));
+        QVERIFY(strings(disk.value("enabledComponents")).contains("todos"));
+    }
+
+    void switchingOffTheLastComponentOfTheOnlyMode()
+    {
+        Store store(R"({"enabledModules": ["clipboard"], "enabledComponents": ["clipboardHistory", "shelf"],
+                        "lastModule": "clipboard"})");
+        Preferences prefs(*store.settings);
+        prefs.setEnabled(NotchComponent::clipboardHistory, false);
+        QCOMPARE(prefs.enabledModuleNames(), (QStringList{"tasks", "clipboard"}));
+        QCOMPARE(prefs.enabledComponentNames(), (QStringList{"todos", "shelf"}));
+        QCOMPARE(prefs.configuredModuleNames(), QStringList{"tasks"});
+        QCOMPARE(prefs.lastModuleName(), QString("tasks"));
+    }
+
+    void switchingOnAModeRestoresItsComponents_data()
+    {
+        QTest::addColumn<QByteArray>("components");
+        QTest::addColumn<QStringList>("musicComponents");
+        QTest::newRow("both off: both come back") << QByteArray(R"(["todos"])")
+                                                  << QStringList{"nowPlaying", "transport"};
+        QTest::newRow("one on: selection kept") << QByteArray(R"(["todos","transport"])") << QStringList{"transport"};
+    }
+
+    void switchingOnAModeRestoresItsComponents()
+    {
+        QFETCH(QByteArray, components);
+        QFETCH(QStringList, musicComponents);
+        Store store("{\"enabledModules\": [\"tasks\"], \"enabledComponents\": " + components + "}");
+        Preferences prefs(*store.settings);
+        prefs.setEnabled(NotchModule::music, true);
+        QCOMPARE(prefs.componentsOf("music"), musicComponents);
+        QCOMPARE(prefs.configuredModuleNames(), (QStringList{"tasks", "music"}));
+    }
+
+    void switchingOffAModeKeepsItsComponents()
+    {
+        Store store;
+        Preferences prefs(*store.settings);
+        prefs.setEnabled(NotchComponent::transport, false);
+        prefs.setEnabled(NotchModule::music, false);
+        prefs.setEnabled(NotchModule::music, true);
+        QCOMPARE(prefs.componentsOf("music"), QStringList{"nowPlaying"});
+    }
+
+    void assigningTheSameValueNotifiesAndWrites()
+    {
+        Store store;
+        Preferences prefs(*store.settings);
+        QSignalSpy modules(&prefs, &Preferences::enabledModulesChanged);
+        QSignalSpy last(&prefs, &Preferences::lastModuleChanged);
+        prefs.setEnabledModules(prefs.enabledModules());
+        prefs.setLastModule(prefs.lastModule());
+        QCOMPARE(modules.count(), 1);
+        QCOMPARE(last.count(), 1);
+        const QJsonObject disk = store.onDisk();
+        QCOMPARE(strings(disk.value("enabledModules")), sorted(kAllModules));
+        QCOMPARE(disk.value("lastModule").toString(), QString("tasks"));
+    }
+
+    void changesSurviveARestart()
+    {
+        Store store;
+        {
+            Preferences prefs(*store.settings);
+            prefs.setEnabled(NotchModule::files, false);
+            prefs.setEnabled(NotchComponent::focusTimer, false);
+            prefs.setLastModule(NotchModule::music);
+        }
+        QSettings again(store.path(), Preferences::jsonFormat());
+        Preferences prefs(again);
+        QCOMPARE(prefs.enabledModuleNames(), (QStringList{"tasks", "music", "clipboard"}));
+        QCOMPARE(prefs.componentsOf("tasks"), QStringList{"todos"});
+        QCOMPARE(prefs.lastModuleName(), QString("music"));
+    }
+
+    // The real user-defaults location, in the test's own XDG_CONFIG_HOME.
+    void corruptFileIsSetAsideNotLost_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray("{\"enabledModules\": [\"music\"");
+        QTest::newRow("array at the top") << QByteArray("[\"music\"]");
+    }
+
+    void corruptFileIsSetAsideNotLost()
+    {
+        QFETCH(QByteArray, content);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Pellori";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        {
+            QFile f(folder + "/Pellori.json");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        {
+            auto defaults = Preferences::standardDefaults();
+            QCOMPARE(defaults->fileName(), folder + "/Pellori.json");
+            Preferences prefs(*defaults);
+            QCOMPARE(prefs.enabledModuleNames(), kAllModules);
+            prefs.setEnabled(NotchModule::music, false);
+        }
+        const QStringList aside = QDir(folder).entryList({"Pellori.json.unreadable-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(folder + "/" + aside.first());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        QFile now(folder + "/Pellori.json");
+        QVERIFY(now.open(QIODevice::ReadOnly));
+        const QJsonObject written = QJsonDocument::fromJson(now.readAll()).object();
+        QCOMPARE(strings(written.value("enabledModules")), (QStringList{"clipboard", "files", "tasks"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreferences)
+#include "tst_preferences.moc"
