@@ -27,24 +27,50 @@ std::array<int, 3> boxesFor(qreal sigma)
     return sizes;
 }
 
-// One box pass over `count` samples `stride` apart; `tmp` holds a copy of the line.
-void boxLine(uchar *line, int count, int stride, int r, std::vector<int> &tmp)
+// One horizontal box pass over a row; `tmp` receives a copy of the row.
+void boxRow(uchar *line, int count, int r, std::vector<int> &tmp)
 {
-    tmp.resize(count);
-    for (int i = 0; i < count; ++i)
-        tmp[i] = line[i * stride];
+    tmp.assign(line, line + count);
     const int width = 2 * r + 1;
     int sum = 0;
     for (int i = 0; i <= std::min(r, count - 1); ++i)
         sum += tmp[i];
     for (int i = 0; i < count; ++i) {
-        line[i * stride] = uchar((sum + width / 2) / width);
-        const int enter = i + r + 1;
-        const int leave = i - r;
-        if (enter < count)
-            sum += tmp[enter];
-        if (leave >= 0)
-            sum -= tmp[leave];
+        line[i] = uchar((sum + width / 2) / width);
+        if (i + r + 1 < count)
+            sum += tmp[i + r + 1];
+        if (i - r >= 0)
+            sum -= tmp[i - r];
+    }
+}
+
+// One vertical box pass, row by row with a running sum per column, so memory is read in order.
+void boxColumns(QImage &image, int r, QImage &source, std::vector<int> &sums)
+{
+    const int w = image.width();
+    const int h = image.height();
+    source = image.copy();
+    const int width = 2 * r + 1;
+    sums.assign(w, 0);
+    for (int y = 0; y <= std::min(r, h - 1); ++y) {
+        const uchar *row = source.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            sums[x] += row[x];
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar *out = image.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            out[x] = uchar((sums[x] + width / 2) / width);
+        if (y + r + 1 < h) {
+            const uchar *enter = source.constScanLine(y + r + 1);
+            for (int x = 0; x < w; ++x)
+                sums[x] += enter[x];
+        }
+        if (y - r >= 0) {
+            const uchar *leave = source.constScanLine(y - r);
+            for (int x = 0; x < w; ++x)
+                sums[x] -= leave[x];
+        }
     }
 }
 
@@ -57,7 +83,7 @@ ShapeShadow::ShapeShadow(QQuickItem *parent) : QQuickPaintedItem(parent)
 
 void ShapeShadow::changed()
 {
-    m_cache = QImage();
+    m_reference = QImage();
     emit shapeChanged();
     update();
 }
@@ -108,25 +134,66 @@ qreal ShapeShadow::overhang() const
     return std::ceil(1.5 * m_blur + std::max(std::abs(m_offsetX), std::abs(m_offsetY)));
 }
 
+int ShapeShadow::blurReach(qreal sigma)
+{
+    if (sigma <= 0)
+        return 0;
+    int reach = 0;
+    for (int box : boxesFor(sigma))
+        reach += (box - 1) / 2;
+    return reach;
+}
+
 void ShapeShadow::blurAlpha(QImage &alpha8, qreal sigma)
 {
     if (sigma <= 0 || alpha8.isNull())
         return;
     Q_ASSERT(alpha8.format() == QImage::Format_Alpha8);
-    const int w = alpha8.width();
-    const int h = alpha8.height();
-    const auto stride = int(alpha8.bytesPerLine());
     std::vector<int> tmp;
+    QImage source;
     for (int box : boxesFor(sigma)) {
         const int r = (box - 1) / 2;
         if (r <= 0)
             continue;
-        for (int y = 0; y < h; ++y)
-            boxLine(alpha8.scanLine(y), w, 1, r, tmp);
-        uchar *bits = alpha8.bits();
-        for (int x = 0; x < w; ++x)
-            boxLine(bits + x, h, stride, r, tmp);
+        for (int y = 0; y < alpha8.height(); ++y)
+            boxRow(alpha8.scanLine(y), alpha8.width(), r, tmp);
+        boxColumns(alpha8, r, source, tmp);
     }
+}
+
+QRectF ShapeShadow::shapeRect(QSizeF itemSize) const
+{
+    const qreal o = overhang();
+    return QRectF(QPointF(0, 0), itemSize).adjusted(o, o, -o, -o).translated(m_offsetX, m_offsetY);
+}
+
+QImage ShapeShadow::render(QSize pixels, qreal dpr) const
+{
+    const QRectF shape = shapeRect(QSizeF(pixels) / dpr);
+    QImage mask(pixels, QImage::Format_Alpha8);
+    mask.fill(0);
+    if (!shape.isEmpty()) {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.fillPath(BottomRoundedRectangle::path(shape, m_radius), Qt::black);
+    }
+    blurAlpha(mask, m_blur / 2 * dpr);
+
+    QImage tinted(pixels, QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(Qt::transparent);
+    const QRgb colour = qPremultiply(m_color.rgba());
+    for (int y = 0; y < pixels.height(); ++y) {
+        const uchar *src = mask.constScanLine(y);
+        auto *dst = reinterpret_cast<QRgb *>(tinted.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const uint a = src[x];
+            if (a != 0)
+                dst[x] = qRgba((qRed(colour) * a + 127) / 255, (qGreen(colour) * a + 127) / 255,
+                               (qBlue(colour) * a + 127) / 255, (qAlpha(colour) * a + 127) / 255);
+        }
+    }
+    return tinted;
 }
 
 void ShapeShadow::paint(QPainter *painter)
@@ -135,35 +202,30 @@ void ShapeShadow::paint(QPainter *painter)
     const QSize pixels = (QSizeF(width(), height()) * dpr).toSize();
     if (pixels.isEmpty())
         return;
-    if (m_cache.isNull() || m_cacheSize != pixels) {
-        const qreal o = overhang();
-        const QRectF shape = QRectF(0, 0, width(), height()).adjusted(o, o, -o, -o).translated(m_offsetX, m_offsetY);
-        QImage mask(pixels, QImage::Format_Alpha8);
-        mask.fill(0);
-        if (!shape.isEmpty()) {
-            QPainter mp(&mask);
-            mp.setRenderHint(QPainter::Antialiasing);
-            mp.scale(dpr, dpr);
-            mp.fillPath(BottomRoundedRectangle::path(shape, m_radius), Qt::black);
-        }
-        blurAlpha(mask, m_blur / 2 * dpr);
-        QImage tinted(pixels, QImage::Format_ARGB32_Premultiplied);
-        tinted.fill(Qt::transparent);
-        const QRgb premultiplied = qPremultiply(m_color.rgba());
-        for (int y = 0; y < pixels.height(); ++y) {
-            const uchar *src = mask.constScanLine(y);
-            auto *dst = reinterpret_cast<QRgb *>(tinted.scanLine(y));
-            for (int x = 0; x < pixels.width(); ++x) {
-                const uint a = src[x];
-                if (a == 0)
-                    continue;
-                dst[x] = qRgba((qRed(premultiplied) * a + 127) / 255, (qGreen(premultiplied) * a + 127) / 255,
-                               (qBlue(premultiplied) * a + 127) / 255, (qAlpha(premultiplied) * a + 127) / 255);
-            }
-        }
-        tinted.setDevicePixelRatio(dpr);
-        m_cache = tinted;
-        m_cacheSize = pixels;
+    const QRectF shape = shapeRect(QSizeF(width(), height()));
+    const int reach = blurReach(m_blur / 2 * dpr);
+    // Rows above `top` depend on the top edge, rows from `bottom` on (rows counted from the end)
+    // on the bottom edge and its corners; the rows between are all alike.
+    const int top = int(std::ceil(shape.top() * dpr)) + 1 + reach;
+    const int bottom = pixels.height() - int(std::floor((shape.bottom() - m_radius) * dpr)) + 1 + reach;
+    // Tall enough for one uniform row, and for the corners to keep their full radius.
+    const int referenceHeight =
+        std::max(top + bottom + 1, int(std::ceil((2 * m_radius + 2 * overhang()) * dpr)) + 1);
+    const bool sliced = shape.height() >= 2 * m_radius && pixels.height() > referenceHeight;
+    if (!sliced) {
+        painter->drawImage(QRectF(0, 0, width(), height()), render(pixels, dpr));
+        return;
     }
-    painter->drawImage(QPointF(0, 0), m_cache);
+    if (m_reference.isNull() || m_referenceDpr != dpr || m_reference.width() != pixels.width()
+        || m_reference.height() != referenceHeight) {
+        m_reference = render(QSize(pixels.width(), referenceHeight), dpr);
+        m_referenceDpr = dpr;
+    }
+    const qreal w = width();
+    const qreal pw = pixels.width();
+    const qreal middle = pixels.height() - top - bottom;
+    painter->drawImage(QRectF(0, 0, w, top / dpr), m_reference, QRectF(0, 0, pw, top));
+    painter->drawImage(QRectF(0, top / dpr, w, middle / dpr), m_reference, QRectF(0, top, pw, 1));
+    painter->drawImage(QRectF(0, (top + middle) / dpr, w, bottom / dpr), m_reference,
+                       QRectF(0, referenceHeight - bottom, pw, bottom));
 }

@@ -6,7 +6,9 @@
 #include <QtQml/qqmlregistration.h>
 
 // The soft shadow of a BottomRoundedRectangle. Qt Quick 6.4 has no shadow effect of its own, so
-// the shape's mask is blurred on the CPU and cached until the size changes.
+// the shape's mask is blurred on the CPU. While the window's height animates only the height
+// changes, so one blurred shape of the same width is kept and drawn in three slices (the top, a
+// stretched row of the uniform middle, the bottom) instead of blurring again every frame.
 //
 // The item is laid `overhang` beyond the shape on every side (anchors.margins: -overhang), since
 // a painted item cannot draw outside its bounds.
@@ -39,6 +41,10 @@ public:
     // Blurs an alpha mask in place with three box passes, which come within a few percent of a
     // Gaussian of standard deviation `sigma`. Pixels beyond the edges count as transparent.
     static void blurAlpha(QImage &alpha8, qreal sigma);
+    // How far the blur reaches, in pixels, on either side.
+    static int blurReach(qreal sigma);
+    // The tinted, blurred shadow of an item of that many device pixels, blurred whole.
+    QImage render(QSize pixels, qreal dpr) const;
 
     void paint(QPainter *painter) override;
 
@@ -47,12 +53,13 @@ signals:
 
 private:
     void changed();
+    QRectF shapeRect(QSizeF itemSize) const;
 
     qreal m_radius = 0;
     QColor m_color = QColor(0, 0, 0, 128);
     qreal m_blur = 10;
     qreal m_offsetX = 0;
     qreal m_offsetY = 4;
-    QImage m_cache;
-    QSize m_cacheSize;
+    QImage m_reference; // the shadow of an item just tall enough to have a uniform middle row
+    qreal m_referenceDpr = 0;
 };

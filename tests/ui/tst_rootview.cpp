@@ -170,7 +170,6 @@ private slots:
     void dropTargetCoversBothFaces()
     {
         QVERIFY(show(QSize(190, 24)));
-        QList<QQuickItem *> targets;
         const auto dropTarget = [&]() -> QQuickItem * {
             for (QQuickItem *item : root()->childItems())
                 if (typeName(item) == QLatin1String("ShelfDropTarget"))
@@ -185,7 +184,7 @@ private slots:
 
         QVERIFY(open());
         view->resize(560, 190);
-        QVERIFY(settle());
+        QTRY_COMPARE(root()->size(), QSizeF(560, 190));
         QCOMPARE(dropTarget(), target);
         QCOMPARE(rectIn(target, root()), QRectF(0, 0, 560, 190));
     }

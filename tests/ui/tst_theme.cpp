@@ -2,6 +2,7 @@
 #include "ui/Palette.h"
 #include "ui/ShapeShadow.h"
 
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -217,6 +218,47 @@ private slots:
         QImage untouched = mask.copy();
         ShapeShadow::blurAlpha(untouched, 0);
         QCOMPARE(untouched, mask);
+    }
+
+    // While the height animates the shadow is drawn from slices of one blurred shape; it must
+    // look the same as blurring the whole shape at that height.
+    void slicedShadowMatchesAWholeBlur_data()
+    {
+        QTest::addColumn<QSizeF>("card");
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("open card") << QSizeF(560, 174) << 1.0;
+        QTest::newRow("opening") << QSizeF(560, 97) << 1.0;
+        QTest::newRow("too short to slice") << QSizeF(560, 30) << 1.0;
+        QTest::newRow("double density") << QSizeF(560, 174) << 2.0;
+    }
+    void slicedShadowMatchesAWholeBlur()
+    {
+        QFETCH(QSizeF, card);
+        QFETCH(qreal, dpr);
+        ShapeShadow shadow;
+        shadow.setRadius(26);
+        shadow.setColor(QColor(0, 0, 0, 128));
+        shadow.setBlur(10);
+        shadow.setOffsetY(4);
+        const qreal o = shadow.overhang();
+        shadow.setSize(card + QSizeF(2 * o, 2 * o));
+        const QSize pixels = (shadow.size() * dpr).toSize();
+
+        QImage painted(pixels, QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(dpr);
+        for (int frame = 0; frame < 2; ++frame) { // the second frame draws from the kept slices
+            painted.fill(Qt::transparent);
+            QPainter p(&painted);
+            shadow.paint(&p);
+        }
+        const QImage whole = shadow.render(pixels, dpr);
+        int worst = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                worst = std::max(worst, std::abs(qAlpha(painted.pixel(x, y)) - qAlpha(whole.pixel(x, y))));
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        // Half-transparent black, strongest under the card's middle.
+        QVERIFY(qAlpha(whole.pixel(pixels.width() / 2, pixels.height() / 2)) >= 126);
     }
 
     void drawnMascotScalesWithItsSize()
