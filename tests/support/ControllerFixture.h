@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakePasteboard.h"
 #include "FakePlatform.h"
 #include "ManualClock.h"
 
@@ -26,7 +27,8 @@ struct ControllerFixture {
     TodoStore store{dir.filePath(QStringLiteral("todos.json"))};
     FileShelfStore shelf{dir.filePath(QStringLiteral("shelf.json"))};
     MusicController music;
-    ClipboardStore clipboard;
+    FakePasteboard pasteboard;
+    ClipboardStore clipboard{pasteboard, clock, dir.filePath(QStringLiteral("clipboard.json"))};
     FocusTimer focusTimer;
     NotchController controller{store, shelf, music, clipboard, focusTimer, preferences,
                                NotchController::Services{clock, screens, monitors, panelHost}};
