@@ -1,7 +1,5 @@
-import QtQuick
 import Pellori
-// Unqualified, Palette would be QtQuick's own type of that name.
-import Pellori as Theme
+import QtQuick
 
 // One entry of the clipboard history; a click puts its text back on the pasteboard.
 Item {
@@ -31,7 +29,7 @@ Item {
         maximumLineCount: 1
         elide: Text.ElideRight
         font.pixelSize: 11
-        color: row.isHovering ? Theme.Palette.primaryText : Theme.Palette.secondaryText
+        color: row.isHovering ? Palette.primaryText : Palette.secondaryText
     }
 
     SymbolIcon {
@@ -41,7 +39,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         symbol: "doc.on.doc"
         pixelSize: 9
-        color: Theme.Palette.mutedText
+        color: Palette.mutedText
         // Transparent rather than hidden, so it keeps its place.
         opacity: row.isHovering ? 1 : 0
     }

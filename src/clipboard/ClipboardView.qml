@@ -1,7 +1,5 @@
-import QtQuick
 import Pellori
-// Unqualified, Palette would be QtQuick's own type of that name.
-import Pellori as Theme
+import QtQuick
 
 // The clipboard page: the recorded texts, newest at the top, one line each.
 Item {
@@ -17,7 +15,7 @@ Item {
         visible: page.clipboard.count === 0
         text: "Nothing copied yet"
         font.pixelSize: 11
-        color: Theme.Palette.mutedText
+        color: Palette.mutedText
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
     }
