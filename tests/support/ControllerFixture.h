@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeMusicPorts.h"
 #include "FakePlatform.h"
 #include "ManualClock.h"
 
@@ -25,7 +26,8 @@ struct ControllerFixture {
     Preferences preferences{defaults};
     TodoStore store{dir.filePath(QStringLiteral("todos.json"))};
     FileShelfStore shelf{dir.filePath(QStringLiteral("shelf.json"))};
-    MusicController music;
+    FakeMusicPorts musicPorts;
+    MusicController music{clock, musicPorts.applications, musicPorts.scripts, musicPorts.artwork};
     ClipboardStore clipboard;
     FocusTimer focusTimer;
     NotchController controller{store, shelf, music, clipboard, focusTimer, preferences,
