@@ -75,8 +75,12 @@ void LinuxArtworkLoader::load(const QUrl &reported, Done done)
         const bool transportFailed = error != QNetworkReply::NoError
             && !(error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
             && !(error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        if (state->refused || !answered || transportFailed) {
+            done(std::nullopt);
+            return;
+        }
         QByteArray data = reply->readAll();
-        if (state->refused || !answered || transportFailed || data.isEmpty() || data.size() > maximumBytes) {
+        if (data.isEmpty() || data.size() > maximumBytes) {
             done(std::nullopt);
             return;
         }
