@@ -1,5 +1,5 @@
-import QtQuick
 import Pellori
+import QtQuick
 
 // One transport button: a bare symbol whose whole 20 × 18 box takes clicks.
 Item {

@@ -1,5 +1,5 @@
-import QtQuick
 import Pellori
+import QtQuick
 
 // The cover of the music page: the downloaded image, or a note on a faint rounded square.
 Item {

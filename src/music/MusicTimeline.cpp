@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 MusicTimeline::MusicTimeline(QObject *parent) : QObject(parent) {}
@@ -69,7 +70,7 @@ void MusicTimeline::update()
     if (m_music && m_music->track()) {
         const MusicController::Track &track = *m_music->track();
         elapsed = elapsedAt(track, m_music->clock().currentDateTime());
-        fraction = track.duration > 0 ? std::min(elapsed / track.duration, 1.0) : 0.0;
+        fraction = track.duration > 0 ? std::clamp(elapsed / track.duration, 0.0, 1.0) : 0.0;
     }
     m_elapsed = elapsed;
     m_fraction = fraction;

@@ -1,6 +1,7 @@
+// Pellori first: QtQuick has a Palette type of its own, and the first import that has a name wins.
+import Pellori
 import QtQuick
 import QtQuick.Layouts
-import Pellori
 
 // The music page: the current track with its cover and moving time line, and the transport row.
 Item {
