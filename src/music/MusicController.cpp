@@ -5,7 +5,9 @@
 #include "platform/RunningApplications.h"
 #include "platform/ScriptRunner.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThreadPool>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -285,13 +287,22 @@ void MusicController::loadArtwork(const std::optional<QUrl> &url)
     m_artworkLoader.load(requested, [self, requested](std::optional<QByteArray> data) {
         if (!self || !data)
             return;
-        QImage image = QImage::fromData(*data);
-        if (image.isNull())
-            return;
-        // A late answer for an address that is no longer current is dropped.
-        if (self->m_artworkURL != requested)
-            return;
-        self->setArtwork(std::move(image));
+        // Decoding a large cover would stall the page; it happens on a pool thread, which touches
+        // nothing of the controller and hands the image back through the application object.
+        QThreadPool::globalInstance()->start([self, requested, data = std::move(*data)] {
+            QImage image = QImage::fromData(data);
+            if (image.isNull())
+                return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, requested, image = std::move(image)]() mutable {
+                    // A late answer for an address that is no longer current is dropped.
+                    if (!self || self->m_artworkURL != requested)
+                        return;
+                    self->setArtwork(std::move(image));
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 

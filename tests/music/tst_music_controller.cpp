@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QSignalSpy>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <QtTest>
 #include <unistd.h>
 
@@ -15,6 +16,13 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 
 QString reply(const QStringList &fields) { return fields.join(QLatin1Char('\t')); }
+
+// Lets covers handed to the controller finish decoding and arrive.
+void settle()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
 
 QByteArray png(QSize size)
 {
@@ -375,7 +383,7 @@ private slots:
         QVERIFY(rig.poll());
         QCOMPARE(rig.ports.artwork.requests.size(), 1);
         rig.ports.artwork.requests[0].done(png(QSize(4, 4)));
-        QVERIFY(rig.music.artwork());
+        QTRY_VERIFY(rig.music.artwork());
 
         rig.ports.quit(Source::spotify);
         const qsizetype tracks = rig.tracks.count();
@@ -428,7 +436,7 @@ private slots:
         QCOMPARE(rig.ports.artwork.requests.size(), 1);
         QCOMPARE(rig.ports.artwork.requests[0].url, QUrl(QStringLiteral("https://i.scdn.co/image/a")));
         rig.ports.artwork.requests[0].done(png(QSize(3, 2)));
-        QVERIFY(rig.music.artwork());
+        QTRY_VERIFY(rig.music.artwork());
         QCOMPARE(rig.music.artwork()->size(), QSize(3, 2));
         QVERIFY(rig.poll());
         QVERIFY(rig.music.artwork()); // kept across polls
@@ -447,6 +455,7 @@ private slots:
         rig.spotifyWithArt(QStringLiteral("https://i.scdn.co/image/a"));
         QVERIFY(rig.poll());
         rig.ports.artwork.requests[0].done(answer ? std::optional(answer->toUtf8()) : std::nullopt);
+        settle();
         QVERIFY(!rig.music.artwork());
         QVERIFY(rig.poll());
         QVERIFY(rig.poll());
@@ -470,10 +479,13 @@ private slots:
         QCOMPARE(rig.ports.artwork.requests.size(), 2);
 
         rig.ports.artwork.requests[0].done(png(QSize(1, 1)));
+        settle();
         QVERIFY(!rig.music.artwork());
         rig.ports.artwork.requests[1].done(png(QSize(2, 2)));
+        QTRY_VERIFY(rig.music.artwork());
         QCOMPARE(rig.music.artwork()->size(), QSize(2, 2));
         rig.ports.artwork.requests[0].done(png(QSize(1, 1))); // even later: still dropped
+        settle();
         QCOMPARE(rig.music.artwork()->size(), QSize(2, 2));
     }
 

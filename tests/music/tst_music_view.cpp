@@ -334,7 +334,7 @@ private slots:
 
         QCOMPARE(page.ports.artwork.requests.size(), 1);
         page.ports.artwork.requests[0].done(png(QSize(64, 32)));
-        QVERIFY(cover->isVisible());
+        QTRY_VERIFY(cover->isVisible());
         QVERIFY(!placeholder->isVisible());
         QCOMPARE(cover->property("image").value<QImage>().size(), QSize(64, 32));
         QCOMPARE(cover->size(), QSizeF(56, 56));
