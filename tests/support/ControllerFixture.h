@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeMusicPorts.h"
 #include "FakePasteboard.h"
 #include "FakePlatform.h"
 #include "ManualClock.h"
@@ -26,7 +27,8 @@ struct ControllerFixture {
     Preferences preferences{defaults};
     TodoStore store{dir.filePath(QStringLiteral("todos.json"))};
     FileShelfStore shelf{dir.filePath(QStringLiteral("shelf.json"))};
-    MusicController music;
+    FakeMusicPorts musicPorts;
+    MusicController music{clock, musicPorts.applications, musicPorts.scripts, musicPorts.artwork};
     FakePasteboard pasteboard;
     ClipboardStore clipboard{pasteboard, clock, dir.filePath(QStringLiteral("clipboard.json"))};
     FocusTimer focusTimer;
