@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakePlatform.h"
+#include "FakeSoundPlayer.h"
 #include "ManualClock.h"
 
 #include "clipboard/ClipboardStore.h"
@@ -27,7 +28,8 @@ struct ControllerFixture {
     FileShelfStore shelf{dir.filePath(QStringLiteral("shelf.json"))};
     MusicController music;
     ClipboardStore clipboard;
-    FocusTimer focusTimer;
+    FakeSoundPlayer sound;
+    FocusTimer focusTimer{clock, sound};
     NotchController controller{store, shelf, music, clipboard, focusTimer, preferences,
                                NotchController::Services{clock, screens, monitors, panelHost}};
 };
