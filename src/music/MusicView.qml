@@ -1,4 +1,3 @@
-// Pellori first: QtQuick has a Palette type of its own, and the first import that has a name wins.
 import Pellori
 import QtQuick
 import QtQuick.Layouts

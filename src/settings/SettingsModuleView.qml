@@ -1,5 +1,5 @@
-import QtQuick
 import Pellori
+import QtQuick
 
 // The in-panel settings page. (Placeholder until the settings work lands.)
 Item {

@@ -1,5 +1,5 @@
-import QtQuick
 import Pellori
+import QtQuick
 
 // The files page. (Placeholder until the files work lands.)
 Item {

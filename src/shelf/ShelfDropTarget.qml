@@ -1,5 +1,5 @@
-import QtQuick
 import Pellori
+import QtQuick
 
 // The drop target over the whole panel. (Placeholder until the files work lands.)
 Item {

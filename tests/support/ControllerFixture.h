@@ -3,6 +3,7 @@
 #include "FakeMusicPorts.h"
 #include "FakePasteboard.h"
 #include "FakePlatform.h"
+#include "FakeSoundPlayer.h"
 #include "ManualClock.h"
 
 #include "clipboard/ClipboardStore.h"
@@ -31,7 +32,8 @@ struct ControllerFixture {
     MusicController music{clock, musicPorts.applications, musicPorts.scripts, musicPorts.artwork};
     FakePasteboard pasteboard;
     ClipboardStore clipboard{pasteboard, clock, dir.filePath(QStringLiteral("clipboard.json"))};
-    FocusTimer focusTimer;
+    FakeSoundPlayer sound;
+    FocusTimer focusTimer{clock, sound};
     NotchController controller{store, shelf, music, clipboard, focusTimer, preferences,
                                NotchController::Services{clock, screens, monitors, panelHost}};
 };
