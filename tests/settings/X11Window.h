@@ -68,6 +68,20 @@ inline bool isManaged(xcb_window_t window)
     return listProperty<xcb_window_t>(root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW).contains(window);
 }
 
+// Managed and framed: the window manager acts on requests about it.
+inline bool isFramed(QWidget *window)
+{
+    const auto id = xcb_window_t(window->winId());
+    return isManaged(id) && !listProperty<uint32_t>(id, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).isEmpty();
+}
+
+// The topmost client window, or none.
+inline xcb_window_t topmost()
+{
+    const QList<xcb_window_t> order = stacking();
+    return order.isEmpty() ? xcb_window_t(XCB_WINDOW_NONE) : order.constLast();
+}
+
 inline void sendToRoot(xcb_window_t window, const char *type, std::initializer_list<uint32_t> data)
 {
     xcb_client_message_event_t event{};

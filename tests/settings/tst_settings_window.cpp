@@ -32,8 +32,10 @@ int runQuitChild(int argc, char **argv)
     StoredPreferences prefs;
     SettingsWindow settings;
     settings.show(*prefs);
+    if (!QTest::qWaitForWindowExposed(settings.window()))
+        return 2;
     auto *quit = settings.window()->findChild<QPushButton *>(QStringLiteral("quit"));
-    QTimer::singleShot(0, quit, [quit] { QTest::mouseClick(quit, Qt::LeftButton); });
+    QTimer::singleShot(0, quit, &QPushButton::click);
     const int rc = QApplication::exec();
     fputs("event loop returned\n", stdout);
     return rc;
@@ -147,6 +149,7 @@ private slots:
         QTRY_VERIFY((window->geometry().center() - screenCentre).manhattanLength() <= 40);
 
         const QPoint moved(120, 150);
+        QTRY_VERIFY(X11Window::isFramed(window));
         X11Window::moveFrame(window, moved);
         QTRY_COMPARE(window->pos(), moved);
 
@@ -186,11 +189,11 @@ private slots:
             other.reset();
             QTRY_VERIFY(!X11Window::isManaged(otherId));
         });
-        QTRY_COMPARE(X11Window::stacking().last(), otherId);
+        QTRY_COMPARE(X11Window::topmost(), otherId);
 
         settings.show(*prefs);
         QVERIFY(QTest::qWaitForWindowActive(window));
-        QTRY_COMPARE(X11Window::stacking().last(), xcb_window_t(window->winId()));
+        QTRY_COMPARE(X11Window::topmost(), xcb_window_t(window->winId()));
     }
 
     void quitButtonEndsTheProcess()
