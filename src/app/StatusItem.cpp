@@ -26,12 +26,10 @@ StatusItem::StatusItem(QObject *parent)
     m_menu->addSeparator();
     QAction *settings = m_menu->addAction(QStringLiteral("Settings\u2026"));
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-
     connect(settings, &QAction::triggered, this, &StatusItem::openSettings);
     QAction *quit = m_menu->addAction(QStringLiteral("Quit Pellori"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
-
 
     m_tray->setIcon(icon());
     m_tray->setToolTip(QStringLiteral("Pellori"));

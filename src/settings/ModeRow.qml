@@ -85,7 +85,6 @@ Item {
             objectName: "detailButton"
             visible: row.hasDetail
             enabled: row.isOn
-
             opacity: row.isOn ? 1 : 0.3
             implicitWidth: detailLabel.implicitWidth
             implicitHeight: detailLabel.implicitHeight
