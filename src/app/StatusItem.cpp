@@ -1,6 +1,6 @@
 #include "StatusItem.h"
 
-#include "settings/SettingsSymbol.h"
+#include "ui/Symbols.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -53,8 +53,8 @@ QIcon StatusItem::icon(const QString &imagePath)
                 icon.addPixmap(QPixmap::fromImage(image2x));
         }
     } else {
-        icon.addPixmap(SettingsSymbol::pixmap(QStringLiteral("chevron.down.circle"), kIconSize, kGlyphColor));
-        icon.addPixmap(SettingsSymbol::pixmap(QStringLiteral("chevron.down.circle"), kIconSize, kGlyphColor, 2.0));
+        icon.addPixmap(Symbols::pixmap(QStringLiteral("chevron.down.circle"), kIconSize, kGlyphColor));
+        icon.addPixmap(Symbols::pixmap(QStringLiteral("chevron.down.circle"), kIconSize, kGlyphColor, 2.0));
     }
     icon.setIsMask(true);
     return icon;

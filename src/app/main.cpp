@@ -8,6 +8,8 @@ Q_IMPORT_QML_PLUGIN(PelloriPlugin)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The tray host shows this as the item's title.
+    QApplication::setApplicationName(QStringLiteral("Pellori"));
     // A tray utility: closing the settings window must not end the process.
     QApplication::setQuitOnLastWindowClosed(false);
     AppDelegate delegate;

@@ -1,6 +1,6 @@
 #include "SettingsView.h"
 
-#include "SettingsSymbol.h"
+#include "Symbols.h"
 #include "model/Preferences.h"
 
 #include <QCheckBox>
@@ -66,7 +66,7 @@ void ModeSwitch::paintEvent(QPaintEvent *)
     const QRect r = rect();
 
     const int symbolSize = font().pixelSize() > 0 ? font().pixelSize() : QFontMetrics(font()).height();
-    const QPixmap symbol = SettingsSymbol::pixmap(m_symbol, symbolSize, textColor, devicePixelRatioF());
+    const QPixmap symbol = Symbols::pixmap(m_symbol, symbolSize, textColor, devicePixelRatioF());
     p.drawPixmap(QPoint((kSymbolFrame - symbolSize) / 2, (r.height() - symbolSize) / 2), symbol);
 
     const QRect textRect(kSymbolFrame + kLabelGap, 0, r.width() - kSymbolFrame - kLabelGap - kTrackGap - kTrack.width(),
