@@ -5,13 +5,16 @@
 #include "platform/EventMonitors.h"
 
 #include <QObject>
+#include <QRectF>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class Clock;
 class ClockTimer;
+class QEasingCurve;
 class Screens;
 class PanelHost;
 class PanelWindow;
@@ -44,11 +47,22 @@ public:
         PanelHost &panelHost;
     };
 
+    static constexpr double openDelay = 0.1;
+    static constexpr double closeDelay = 0.2;
+    static constexpr double animationDuration = 0.22;
+    static constexpr double animationFrameInterval = 1.0 / 60;
+    // Slack around the open panel before leaving it counts.
+    static constexpr double pointerSlack = 6;
+
+    // The debug flag is read here, from PELLORI_DEBUG (present with any value, also empty).
     NotchController(TodoStore &store, FileShelfStore &shelf, MusicController &music, ClipboardStore &clipboard,
                     FocusTimer &focusTimer, Preferences &preferences, Services services,
                     QObject *parent = nullptr);
+    // Removes every event monitor that start() installed.
     ~NotchController() override;
 
+    // Measures the notch, creates the panel, follows the preferences and installs the monitors.
+    // With no screen it installs nothing and the controller stays inert. Call once.
     void start();
 
     bool isOpen() const { return m_isOpen; }
@@ -59,6 +73,7 @@ public:
     bool isPinned() const { return m_isPinned; }
     void setPinned(bool value);
     bool isFileTrayAvailable() const;
+    bool isDraggingFiles() const { return m_isDraggingFiles; }
 
     void select(NotchModule module);
     Q_INVOKABLE void select(const QString &module);
@@ -67,6 +82,7 @@ public:
     Q_INVOKABLE void toggleSettings();
     Q_INVOKABLE void beginFileDrag();
     Q_INVOKABLE void endFileDrag();
+    // Re-measures after a change of the screens and re-lays the panel at once.
     void refreshGeometry();
 
     const std::optional<NotchGeometry> &geometry() const { return m_geometry; }
@@ -80,7 +96,29 @@ signals:
     void fileTrayAvailableChanged();
 
 private:
-    // (The panel work fills in the state machine.)
+    struct FrameAnimation;
+
+    void setOpen(bool value);
+    void setModule(NotchModule value);
+
+    void cursorMoved();
+    void scheduleOpen();
+    void scheduleClose();
+    void cancelOpen();
+    void cancelClose();
+    void open();
+    NotchModule contextualModule() const;
+    void applyOpenFrame(bool animated);
+    void reactToModeSet();
+    void installMonitors();
+    bool handleKey(const KeyPress &key);
+
+    void animateFrame(const QRectF &target, const QEasingCurve &curve, std::function<void()> completion);
+    void stepAnimation();
+    void finishAnimation();
+    void stopAnimation();
+    void writeDebugLine(const QByteArray &line) const;
+
     bool m_isOpen = false;
     NotchModule m_module = NotchModule::tasks;
     bool m_isShowingSettings = false;
@@ -96,4 +134,12 @@ private:
 
     std::optional<NotchGeometry> m_geometry;
     std::unique_ptr<PanelWindow> m_panel;
+    std::unique_ptr<ClockTimer> m_openWork;
+    std::unique_ptr<ClockTimer> m_closeWork;
+    bool m_pendingOpen = false;
+    bool m_pendingClose = false;
+    bool m_isDraggingFiles = false;
+    std::vector<EventMonitors::Token> m_monitors;
+    std::unique_ptr<FrameAnimation> m_animation;
+    const bool m_debug;
 };

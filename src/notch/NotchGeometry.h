@@ -7,11 +7,13 @@
 #include <memory>
 
 // The chosen screen and the notch measured on it; the closed panel's frame and hover area.
+// Rectangles are derived from the screen's frame at the moment of the call, never stored.
 struct NotchGeometry {
     std::shared_ptr<const Screen> screen;
     QSizeF size;
     bool isRealNotch = false;
 
+    // Measures the notch on `screen` (never null); screens without one get the 190 × 24 fallback.
     explicit NotchGeometry(std::shared_ptr<const Screen> screen);
 
     // The first screen with a camera notch, else the main screen, else none.
@@ -19,4 +21,11 @@ struct NotchGeometry {
 
     // Centred on the screen's current frame and touching its top edge.
     QRectF notchRect() const;
+    // The open card: at least 560 wide, 166 taller than the notch, hanging from the top edge.
+    QRectF openFrame() const;
+    // What the close animation shrinks to before the panel snaps back onto the notch.
+    QRectF collapseFrame() const;
+
+    static constexpr double minimumWidth = 100;
+    static constexpr QSizeF fallbackSize{190, 24};
 };

@@ -4,7 +4,9 @@
 #include "platform/PanelHost.h"
 #include "platform/Screens.h"
 
+#include <QList>
 #include <QMap>
+#include <QStringList>
 #include <optional>
 
 // Fakes of the panel's platform services for unit tests of the program objects.
@@ -44,12 +46,20 @@ class FakeEventMonitors : public EventMonitors
 public:
     QPointF location;
     bool refuseAll = false;
+    // Refuses only the monitors of other applications' events, as a desktop without global input does.
+    bool refuseGlobal = false;
     QMap<Token, std::function<void()>> globalMoved, globalDown, localMoved;
     QMap<Token, std::function<bool(const KeyPress &)>> localKey;
 
     QPointF mouseLocation() const override { return location; }
-    std::optional<Token> addGlobalMouseMovedMonitor(std::function<void()> h) override { return add(globalMoved, h); }
-    std::optional<Token> addGlobalMouseDownMonitor(std::function<void()> h) override { return add(globalDown, h); }
+    std::optional<Token> addGlobalMouseMovedMonitor(std::function<void()> h) override
+    {
+        return refuseGlobal ? std::nullopt : add(globalMoved, h);
+    }
+    std::optional<Token> addGlobalMouseDownMonitor(std::function<void()> h) override
+    {
+        return refuseGlobal ? std::nullopt : add(globalDown, h);
+    }
     std::optional<Token> addLocalMouseMovedMonitor(std::function<void()> h) override { return add(localMoved, h); }
     std::optional<Token> addLocalKeyDownMonitor(std::function<bool(const KeyPress &)> h) override
     {
@@ -68,6 +78,13 @@ public:
     {
         location = p;
         for (const auto &h : globalMoved)
+            h();
+    }
+    // Moves the pointer over this application's own windows (the local monitors).
+    void moveOverPanel(QPointF p)
+    {
+        location = p;
+        for (const auto &h : localMoved)
             h();
     }
     void clickElsewhere()
@@ -106,19 +123,33 @@ public:
     bool ignoresMouse = true;
     int keyRequests = 0;
     int frameSets = 0;
+    // Every call in order: "orderOut", "orderFront", "makeKey", "setFrame" (redrawn) or "setFrame:hidden".
+    QStringList calls;
+    QList<QRectF> frames; // every frame set, in order
 
     QRectF frame() const override { return frameValue; }
-    void setFrame(const QRectF &f, bool) override
+    void setFrame(const QRectF &f, bool display) override
     {
         frameValue = f;
         ++frameSets;
+        frames.append(f);
+        calls.append(display ? QStringLiteral("setFrame") : QStringLiteral("setFrame:hidden"));
     }
-    void orderOut() override { visible = false; }
-    void orderFront() override { visible = true; }
+    void orderOut() override
+    {
+        visible = false;
+        calls.append(QStringLiteral("orderOut"));
+    }
+    void orderFront() override
+    {
+        visible = true;
+        calls.append(QStringLiteral("orderFront"));
+    }
     void makeKeyAndOrderFront() override
     {
         visible = true;
         ++keyRequests;
+        calls.append(QStringLiteral("makeKey"));
     }
     void setIgnoresMouseEvents(bool ignores) override { ignoresMouse = ignores; }
 };
