@@ -1,6 +1,6 @@
+import Pellori
 import QtQuick
 import QtQuick.Controls
-import Pellori
 
 // The AirDrop target beside the shelf. This desktop has no AirDrop service, so the zone shows
 // its fallback symbol and sends nothing; it still takes the drops that end on it, so that

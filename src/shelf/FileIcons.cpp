@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QQmlEngine>
+#include <QStandardPaths>
 
 namespace {
 const QString providerId = QStringLiteral("fileicon");
@@ -16,9 +17,20 @@ FileIconImageProvider::FileIconImageProvider() : QQuickImageProvider(QQuickImage
 
 void FileIconImageProvider::ensureTheme()
 {
-    if (!QIcon::fromTheme(QStringLiteral("text-x-generic")).isNull())
+    const QString probe = QStringLiteral("text-x-generic");
+    if (!QIcon::fromTheme(probe).isNull())
         return;
-    QIcon::setThemeName(QStringLiteral("Adwaita"));
+    // Without a desktop's platform theme Qt looks for themes in its resources only.
+    QStringList paths = QIcon::themeSearchPaths();
+    const QStringList shared = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                         QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+    for (const QString &dir : shared) {
+        if (!paths.contains(dir))
+            paths.append(dir);
+    }
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::fromTheme(probe).isNull())
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
 }
 
 QIcon FileIconImageProvider::icon(const QString &mimeType)
@@ -45,11 +57,15 @@ QPixmap FileIconImageProvider::requestPixmap(const QString &id, QSize *size, con
     return pixmap;
 }
 
-FileIcons *FileIcons::create(QQmlEngine *engine, QJSEngine *)
+FileIcons::FileIcons(QQmlEngine *engine) : QObject(nullptr)
 {
     if (engine && !engine->imageProvider(providerId))
         engine->addImageProvider(providerId, new FileIconImageProvider);
-    return new FileIcons;
+}
+
+FileIcons *FileIcons::create(QQmlEngine *engine, QJSEngine *)
+{
+    return new FileIcons(engine);
 }
 
 QUrl FileIcons::source(const QString &mimeType) const

@@ -28,7 +28,8 @@ class FileIcons : public QObject
     QML_ELEMENT
     QML_SINGLETON
 public:
-    using QObject::QObject;
+    // Qt 6.4 ignores create() for a type that has a default constructor, hence the argument.
+    explicit FileIcons(QQmlEngine *engine);
     static FileIcons *create(QQmlEngine *engine, QJSEngine *);
     Q_INVOKABLE QUrl source(const QString &mimeType) const;
 };

@@ -1,7 +1,7 @@
+import Pellori
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Shapes
-import Pellori
 
 // The files page: the AirDrop zone, a hairline, and the shelf of chips (or a dashed
 // placeholder while the shelf is empty), each shown as its component is enabled.
@@ -52,6 +52,7 @@ Item {
             // A 1-wide dashed outline inside the edge: the path runs half a point in.
             Shape {
                 id: outline
+                objectName: "placeholderShape"
                 anchors.fill: parent
                 layer.enabled: true
                 layer.samples: 4

@@ -1,6 +1,6 @@
+import Pellori
 import QtQuick
 import QtQuick.Controls
-import Pellori
 
 // One file on the shelf: its icon and name. Drag it out to hand the file to another
 // application, double-click to reveal it, or take it off the shelf with the button that

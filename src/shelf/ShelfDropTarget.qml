@@ -1,5 +1,5 @@
-import QtQuick
 import Pellori
+import QtQuick
 
 // The drop target over the whole panel, closed or open: a file drag pins the panel open on the
 // files mode and the dropped files go to the shelf. It stacks behind its siblings (z -1) so that
