@@ -37,15 +37,15 @@ struct ShelfObjects {
     }
 };
 
-// One view of the module in a window of its own, shown and exposed.
-inline std::unique_ptr<QQuickView> showView(const QString &file, const QVariantMap &properties, QSize size)
+// A QML file in a window of its own, shown and exposed.
+inline std::unique_ptr<QQuickView> showQml(const QUrl &source, const QVariantMap &properties, QSize size)
 {
     auto view = std::make_unique<QQuickView>();
     view->engine()->addImportPath(QStringLiteral("qrc:/"));
     view->setColor(Qt::black);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setInitialProperties(properties);
-    view->setSource(QUrl(QStringLiteral("qrc:/Pellori/") + file));
+    view->setSource(source);
     if (view->status() != QQuickView::Ready) {
         qWarning() << view->errors();
         return nullptr;
@@ -55,6 +55,12 @@ inline std::unique_ptr<QQuickView> showView(const QString &file, const QVariantM
     if (!QTest::qWaitForWindowExposed(view.get()))
         return nullptr;
     return view;
+}
+
+// One view of the module.
+inline std::unique_ptr<QQuickView> showView(const QString &file, const QVariantMap &properties, QSize size)
+{
+    return showQml(QUrl(QStringLiteral("qrc:/Pellori/") + file), properties, size);
 }
 
 // Items by objectName, through the visual tree (a Repeater's chips are not QObject children).
