@@ -71,12 +71,14 @@ Item {
         id: dragHandler
         objectName: "chipDrag"
         target: null
+        // Started here rather than bound to `active`: the platform drag runs to its end inside
+        // this call, and a binding re-entered meanwhile could leave the handler stuck active.
+        onActiveChanged: if (active) chip.Drag.active = true
     }
 
     // The drag offers a copy only: a target that moved the file would take it from where the
     // shelf points.
     Drag.dragType: Drag.Automatic
-    Drag.active: dragHandler.active
     Drag.supportedActions: Qt.CopyAction
     Drag.proposedAction: Qt.CopyAction
     Drag.mimeData: ({ "text/uri-list": chip.uriList })
