@@ -1,23 +1,85 @@
 #pragma once
 
-#include <QObject>
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <QUuid>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
-// The history of copied texts, persisted in clipboard.json. (Filled in by the clipboard work.)
-class ClipboardStore : public QObject
+class Clock;
+class ClockTimer;
+class Pasteboard;
+
+// The history of texts copied anywhere on the desktop, newest first, persisted in clipboard.json.
+// It is also the list model the clipboard page shows.
+class ClipboardStore : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
+    Q_PROPERTY(int count READ count NOTIFY entriesChanged)
 public:
-    explicit ClipboardStore(QObject *parent = nullptr);
+    struct Entry {
+        QUuid id;
+        QString text;
+        // Texts compare under canonical equivalence.
+        friend bool operator==(const Entry &a, const Entry &b);
+    };
+
+    enum Role { IdRole = Qt::UserRole + 1, TextRole, DisplayTextRole };
+
+    static constexpr int limit = 20;
+    static const QStringList privateTypes;
+
+    // An empty path means the default file in the per-user folder.
+    ClipboardStore(Pasteboard &pasteboard, Clock &clock, const QString &filePath = QString(),
+                   QObject *parent = nullptr);
+    ~ClipboardStore() override;
 
     // Polls the pasteboard every `interval` seconds; does nothing while already polling.
     void start(double interval);
     // Invalidates the polling timer.
     void stop();
-    bool isPolling() const { return m_polling; }
+    bool isPolling() const { return m_timer != nullptr; }
+
+    // Puts the entry's text on the pasteboard and moves the entry to the front.
+    void copy(const Entry &entry);
+    Q_INVOKABLE void copy(const QString &id, const QString &text);
+
+    QList<Entry> entries() const;
+    int count() const { return int(m_rows.size()); }
+    QString filePath() const { return m_filePath; }
+
+    // The row's one-line text: trimmed as the poll's white-space test trims, line feeds as
+    // spaces, cut long before it could fill a row.
+    static QString displayText(const QString &text);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    // Every assignment of the list, also one that leaves it as it was; each is followed by a save.
+    void entriesChanged();
 
 private:
-    bool m_polling = false;
+    struct Row {
+        Entry entry;
+        QString key;  // the text in NFC, for comparisons
+    };
+
+    void poll();
+    void load();
+    void save();
+    void assigned();
+    template<typename Pred> void removeWhere(Pred pred);
+    void insertFront(Row row);
+
+    Pasteboard &m_pasteboard;
+    Clock &m_clock;
+    QString m_filePath;
+    qint64 m_changeCount = 0;
+    QList<Row> m_rows;
+    std::unique_ptr<ClockTimer> m_timer;
 };

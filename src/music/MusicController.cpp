@@ -1,5 +1,319 @@
 #include "MusicController.h"
 
-MusicController::MusicController(QObject *parent) : QObject(parent) {}
-void MusicController::startPolling(double) { m_polling = true; }
-void MusicController::stopPolling() { m_polling = false; }
+#include "platform/ArtworkLoader.h"
+#include "platform/Clock.h"
+#include "platform/RunningApplications.h"
+#include "platform/ScriptRunner.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// A decimal number as the POSIX locale writes it: no blanks, nothing left over, no hex, inf or nan.
+bool isDecimalNumber(const QByteArray &text)
+{
+    int i = 0;
+    const int n = int(text.size());
+    auto digits = [&] {
+        const int start = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    int mantissa = digits();
+    if (i < n && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
+}
+
+// A number field of the reply; a comma counts as the decimal point; 0 when it does not parse.
+double parseNumber(QString text)
+{
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    QByteArray bytes = text.toLatin1();
+    if (text.size() != bytes.size() || !isDecimalNumber(bytes))
+        return 0;
+    const char *begin = bytes.constData();
+    const char *end = begin + bytes.size();
+    if (*begin == '+')
+        ++begin; // from_chars takes no plus sign
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value))
+        return 0;
+    return value;
+}
+
+} // namespace
+
+QString MusicController::rawValue(Source source)
+{
+    switch (source) {
+    case Source::spotify:
+        return QStringLiteral("Spotify");
+    case Source::appleMusic:
+        return QStringLiteral("Music");
+    }
+    return {};
+}
+
+std::optional<MusicController::Source> MusicController::sourceFromRaw(const QString &raw)
+{
+    for (Source source : allSources) {
+        if (rawValue(source) == raw)
+            return source;
+    }
+    return std::nullopt;
+}
+
+QString MusicController::bundleIdentifier(Source source)
+{
+    switch (source) {
+    case Source::spotify:
+        return QStringLiteral("com.spotify.client");
+    case Source::appleMusic:
+        return QStringLiteral("com.apple.Music");
+    }
+    return {};
+}
+
+QString MusicController::statusScript(Source source)
+{
+    const QString name = rawValue(source);
+    const bool spotify = source == Source::spotify;
+    return QStringLiteral("if application \"") + name + QStringLiteral("\" is running then\n\ttell application \"")
+        + name
+        + QStringLiteral("\"\n\t\tif player state is stopped then return \"\"\n\t\treturn (player state as text) & tab & "
+                         "(name of current track) & tab & (artist of current track) & tab & ")
+        + (spotify ? QStringLiteral("(artwork url of current track)") : QStringLiteral("\"\""))
+        + QStringLiteral(" & tab & ((player position) as text) & tab & ((duration of current track) as text) & tab & (")
+        + (spotify ? QStringLiteral("(shuffling)") : QStringLiteral("(shuffle enabled)"))
+        + QStringLiteral(" as text)\n\tend tell\nend if");
+}
+
+QString MusicController::commandScript(Source source, Command command)
+{
+    const bool spotify = source == Source::spotify;
+    QString text;
+    switch (command) {
+    case Command::playPause:
+        text = QStringLiteral("playpause");
+        break;
+    case Command::next:
+        text = QStringLiteral("next track");
+        break;
+    case Command::previous:
+        // Once only restarts the current track in Spotify.
+        text = spotify ? QStringLiteral("previous track\n\t\tprevious track") : QStringLiteral("previous track");
+        break;
+    case Command::toggleShuffle:
+        text = spotify ? QStringLiteral("set shuffling to not shuffling")
+                       : QStringLiteral("set shuffle enabled to not shuffle enabled");
+        break;
+    }
+    const QString name = rawValue(source);
+    return QStringLiteral("if application \"") + name + QStringLiteral("\" is running then\n\ttell application \"")
+        + name + QStringLiteral("\"\n\t\t") + text + QStringLiteral("\n\tend tell\nend if");
+}
+
+MusicController::MusicController(Clock &clock, RunningApplications &applications, ScriptRunner &scripts,
+                                 ArtworkLoader &artworkLoader, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_applications(applications)
+    , m_scripts(scripts)
+    , m_artworkLoader(artworkLoader)
+    , m_debug(qEnvironmentVariableIsSet("PELLORI_DEBUG"))
+{
+    m_thread.setObjectName(QStringLiteral("com.pellori.music"));
+    m_worker = new QObject;
+    m_worker->moveToThread(&m_thread);
+    m_thread.start(QThread::LowPriority);
+}
+
+MusicController::~MusicController()
+{
+    // Work not yet started is dropped; a script in progress is waited for (its calls are bounded).
+    m_thread.quit();
+    m_thread.wait();
+    delete m_worker;
+}
+
+void MusicController::onQueue(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(m_worker, std::move(work), Qt::QueuedConnection);
+}
+
+void MusicController::startPolling(double interval)
+{
+    if (m_timer)
+        return;
+    refresh();
+    QPointer<MusicController> self(this);
+    m_timer = m_clock.repeating(
+        interval,
+        [self] {
+            if (self)
+                self->refresh();
+        },
+        Clock::Precision::coarse);
+}
+
+void MusicController::stopPolling() { m_timer.reset(); }
+
+void MusicController::refresh()
+{
+    QList<Source> sources;
+    for (Source source : allSources) {
+        if (m_applications.isRunning(bundleIdentifier(source)))
+            sources.append(source);
+    }
+    if (sources.isEmpty()) {
+        if (m_track) {
+            setTrack(std::nullopt);
+            setArtwork(std::nullopt);
+            m_artworkURL.reset();
+        }
+        return;
+    }
+    onQueue([this, sources] {
+        std::optional<Track> chosen;
+        for (Source source : sources) {
+            std::optional<Track> track = readTrack(source);
+            if (!track)
+                continue;
+            if (!chosen || (track->isPlaying && !chosen->isPlaying))
+                chosen = std::move(track);
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, chosen]() mutable {
+                // Stamped as it reaches this thread: the clock is not shared with the worker.
+                if (chosen)
+                    chosen->sampledAt = m_clock.currentDateTime();
+                const std::optional<QUrl> url = chosen ? chosen->artworkURL : std::nullopt;
+                setTrack(std::move(chosen));
+                loadArtwork(url);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::optional<MusicController::Track> MusicController::readTrack(Source source) const
+{
+    const std::optional<QString> reply = run(statusScript(source));
+    if (!reply || reply->isEmpty())
+        return std::nullopt;
+    const QStringList fields = reply->split(QLatin1Char('\t'));
+    if (fields.size() < 7 || fields[1].isEmpty())
+        return std::nullopt;
+    Track track;
+    track.source = source;
+    track.isPlaying = fields[0] == QLatin1String("playing");
+    track.title = fields[1];
+    track.artist = fields[2];
+    if (!fields[3].isEmpty()) {
+        QUrl url(fields[3], QUrl::StrictMode);
+        if (url.isValid())
+            track.artworkURL = url;
+    }
+    track.position = parseNumber(fields[4]);
+    track.duration = parseNumber(fields[5]);
+    if (source == Source::spotify)
+        track.duration /= 1000.0;
+    track.isShuffling = fields[6] == QLatin1String("true");
+    return track;
+}
+
+std::optional<QString> MusicController::run(const QString &source) const
+{
+    ScriptResult result = m_scripts.run(source);
+    if (result.error) {
+        if (m_debug) {
+            const QByteArray line = "applescript error: " + result.error->toUtf8() + '\n';
+            std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+            std::fflush(stderr);
+        }
+        return std::nullopt;
+    }
+    return result.text;
+}
+
+void MusicController::send(Command command)
+{
+    if (!m_track)
+        return;
+    const QString script = commandScript(m_track->source, command);
+    onQueue([this, script] {
+        run(script);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                std::erase_if(m_pendingRefreshes, [](const auto &timer) { return !timer->isActive(); });
+                m_pendingRefreshes.push_back(m_clock.singleShot(0.2, [this] { refresh(); }));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MusicController::loadArtwork(const std::optional<QUrl> &url)
+{
+    if (url == m_artworkURL)
+        return;
+    m_artworkURL = url;
+    setArtwork(std::nullopt);
+    if (!url)
+        return;
+    QPointer<MusicController> self(this);
+    const QUrl requested = *url;
+    m_artworkLoader.load(requested, [self, requested](std::optional<QByteArray> data) {
+        if (!self || !data)
+            return;
+        // Decoding a large cover would stall the page; it happens on a pool thread, which touches
+        // nothing of the controller and hands the image back through the application object.
+        QThreadPool::globalInstance()->start([self, requested, data = std::move(*data)] {
+            QImage image = QImage::fromData(data);
+            if (image.isNull())
+                return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, requested, image = std::move(image)]() mutable {
+                    // A late answer for an address that is no longer current is dropped.
+                    if (!self || self->m_artworkURL != requested)
+                        return;
+                    self->setArtwork(std::move(image));
+                },
+                Qt::QueuedConnection);
+        });
+    });
+}
+
+void MusicController::setTrack(std::optional<Track> track)
+{
+    m_track = std::move(track);
+    emit trackChanged();
+}
+
+void MusicController::setArtwork(std::optional<QImage> artwork)
+{
+    m_artwork = std::move(artwork);
+    emit artworkChanged();
+}

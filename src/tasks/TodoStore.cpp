@@ -1,3 +1,233 @@
 #include "TodoStore.h"
 
-TodoStore::TodoStore(const QString &, QObject *parent) : QObject(parent) {}
+#include "shelf/Storage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+bool isHexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+bool isTitleSpace(QChar c)
+{
+    const ushort u = c.unicode();
+    if ((u >= 0x0A && u <= 0x0D) || u == 0x85)
+        return true;
+    switch (c.category()) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Five groups of 8, 4, 4, 4 and 12 hexadecimal digits, either case; QUuid alone also takes braces.
+std::optional<QUuid> canonicalUuid(const QString &text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const QChar c = text.at(i);
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != QLatin1Char('-'))
+                return std::nullopt;
+        } else if (!isHexDigit(c)) {
+            return std::nullopt;
+        }
+    }
+    return QUuid::fromString(text);
+}
+
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (u) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (u < 0x20) {
+                out += "\\u00";
+                out += hex[u >> 4];
+                out += hex[u & 0xf];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+} // namespace
+
+TodoStore::TodoStore(const QString &filePath, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_filePath(filePath.isEmpty() ? Storage::url(QStringLiteral("todos.json")).toLocalFile() : filePath)
+{
+    bool exists = false;
+    const QByteArray bytes = Storage::read(m_filePath, &exists);
+    std::optional<QList<Todo>> loaded = exists ? decode(bytes) : std::nullopt;
+    // The save below replaces the file with an empty list; keep what could not be read.
+    if (exists && !loaded)
+        Storage::setAside(m_filePath);
+    m_todos = loaded.value_or(QList<Todo>());
+    save();
+}
+
+void TodoStore::setTodos(const QList<Todo> &todos)
+{
+    beginResetModel();
+    m_todos = todos;
+    endResetModel();
+    changed();
+}
+
+void TodoStore::add(const QString &title)
+{
+    const QString trimmed = trimmedTitle(title);
+    if (trimmed.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), 0, 0);
+    m_todos.prepend(Todo{QUuid::createUuid(), trimmed, false});
+    endInsertRows();
+    changed();
+}
+
+void TodoStore::toggle(const Todo &todo)
+{
+    for (qsizetype i = 0; i < m_todos.size(); ++i) {
+        if (m_todos.at(i).id == todo.id) {
+            m_todos[i].isDone = !m_todos.at(i).isDone;
+            const QModelIndex at = index(int(i));
+            emit dataChanged(at, at);
+            changed();
+            return;
+        }
+    }
+}
+
+void TodoStore::remove(const Todo &todo)
+{
+    // From the back, one run of neighbours at a time, so the rows left keep their delegates.
+    for (qsizetype last = m_todos.size() - 1; last >= 0; --last) {
+        if (m_todos.at(last).id != todo.id)
+            continue;
+        qsizetype first = last;
+        while (first > 0 && m_todos.at(first - 1).id == todo.id)
+            --first;
+        beginRemoveRows(QModelIndex(), int(first), int(last));
+        m_todos.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first;
+    }
+    changed();
+}
+
+void TodoStore::changed()
+{
+    emit todosChanged();
+    save();
+}
+
+void TodoStore::save()
+{
+    // A failed write leaves the list in memory as the truth; the next change writes it all again.
+    Storage::writeAtomically(m_filePath, encode(m_todos));
+}
+
+QByteArray TodoStore::encode(const QList<Todo> &todos)
+{
+    if (todos.isEmpty())
+        return QByteArrayLiteral("[]\n");
+    QByteArray out;
+    out.reserve(todos.size() * 120);
+    out += "[\n";
+    for (qsizetype i = 0; i < todos.size(); ++i) {
+        const Todo &todo = todos.at(i);
+        out += "  {\n    \"id\" : \"";
+        out += todo.id.toByteArray(QUuid::WithoutBraces).toUpper();
+        out += "\",\n    \"title\" : ";
+        appendJsonString(out, todo.title);
+        out += ",\n    \"isDone\" : ";
+        out += todo.isDone ? "true" : "false";
+        out += i + 1 < todos.size() ? "\n  },\n" : "\n  }\n";
+    }
+    out += "]\n";
+    return out;
+}
+
+std::optional<QList<Todo>> TodoStore::decode(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    const QJsonArray array = document.array();
+    QList<Todo> todos;
+    todos.reserve(array.size());
+    for (const QJsonValue &value : array) {
+        if (!value.isObject())
+            return std::nullopt;
+        const QJsonObject object = value.toObject();
+        const QJsonValue id = object.value(QLatin1String("id"));
+        const QJsonValue title = object.value(QLatin1String("title"));
+        const QJsonValue isDone = object.value(QLatin1String("isDone"));
+        if (!id.isString() || !title.isString() || !isDone.isBool())
+            return std::nullopt;
+        const std::optional<QUuid> uuid = canonicalUuid(id.toString());
+        if (!uuid)
+            return std::nullopt;
+        todos.append(Todo{*uuid, title.toString(), isDone.toBool()});
+    }
+    return todos;
+}
+
+QString TodoStore::trimmedTitle(const QString &title)
+{
+    qsizetype begin = 0;
+    qsizetype end = title.size();
+    while (begin < end && isTitleSpace(title.at(begin)))
+        ++begin;
+    while (end > begin && isTitleSpace(title.at(end - 1)))
+        --end;
+    return title.mid(begin, end - begin);
+}
+
+int TodoStore::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_todos.size());
+}
+
+QVariant TodoStore::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_todos.size())
+        return {};
+    const Todo &todo = m_todos.at(index.row());
+    switch (role) {
+    case TodoRole: return QVariant::fromValue(todo);
+    case TitleRole:
+    case Qt::DisplayRole: return todo.title;
+    case IsDoneRole: return todo.isDone;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> TodoStore::roleNames() const
+{
+    return {{TodoRole, "todo"}, {TitleRole, "title"}, {IsDoneRole, "isDone"}};
+}

@@ -1,5 +1,5 @@
-import QtQuick
 import Pellori
+import QtQuick
 
 // The vertical hairline between two columns of a page.
 Item {

@@ -1,8 +1,13 @@
-import QtQuick
 import Pellori
+import QtQuick
+import QtQuick.Controls
 
-// The view hosted in the panel. (Placeholder until the panel work lands.)
+// The view hosted in the panel: the transparent closed face over the notch, or the open card
+// with its top bar, the page of the current mode and the mode switcher. It fills the window,
+// which the controller sizes and animates, so the card grows and shrinks with it.
 Item {
+    id: root
+
     required property real notchHeight
     required property bool isRealNotch
     required property TodoStore store
@@ -12,4 +17,199 @@ Item {
     required property FocusTimer focusTimer
     required property Preferences preferences
     required property NotchController controller
+
+    anchors.fill: parent
+
+    // Beneath both faces, so that drop targets inside a page take their drags first and
+    // everything else, the closed notch included, lands here.
+    ShelfDropTarget {
+        anchors.fill: parent
+        controller: root.controller
+        shelf: root.shelf
+    }
+
+    // Both faces switch at once; the window's own frame animation gives the motion.
+    Loader {
+        anchors.fill: parent
+        active: !root.controller.isOpen
+        sourceComponent: closedFace
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.controller.isOpen
+        sourceComponent: openSheet
+    }
+
+    Component {
+        id: closedFace
+        Item {
+            objectName: "closedFace"
+            Rectangle {
+                objectName: "handle"
+                visible: !root.isRealNotch
+                width: 34
+                height: 3
+                radius: 1.5
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 3
+                color: Qt.rgba(Palette.primaryText.r, Palette.primaryText.g, Palette.primaryText.b, 0.22)
+            }
+        }
+    }
+
+    Component {
+        id: openSheet
+        Item {
+            objectName: "openSheet"
+
+            ShapeShadow {
+                objectName: "cardShadow"
+                anchors.fill: card
+                anchors.margins: -overhang
+                radius: 26
+                color: Qt.rgba(0, 0, 0, 0.5)
+                blur: 10
+                offsetY: 4
+            }
+
+            // The content stays inside the card's rectangle; the rounded corners themselves are
+            // out of reach of the content, which keeps 16 points from the sides and 8 from the bottom.
+            Item {
+                id: card
+                objectName: "card"
+                width: parent.width
+                height: Math.max(0, parent.height - 16)
+                clip: true
+
+                BottomRoundedRectangle {
+                    objectName: "cardBackground"
+                    anchors.fill: parent
+                    radius: 26
+                    color: Palette.surface
+                }
+
+                Item {
+                    objectName: "topBar"
+                    width: parent.width
+                    height: root.notchHeight
+
+                    Mascot {
+                        objectName: "mascot"
+                        size: 18
+                        x: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+
+                    AbstractButton {
+                        id: settingsButton
+                        objectName: "settingsButton"
+                        readonly property string tip: root.controller.isShowingSettings ? "Close settings" : "Settings"
+                        width: 22
+                        height: 22
+                        padding: 0
+                        anchors.right: parent.right
+                        anchors.rightMargin: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        hoverEnabled: true
+                        focusPolicy: Qt.NoFocus
+                        Accessible.name: tip
+                        background: Item {}
+                        contentItem: SymbolIcon {
+                            objectName: "settingsSymbol"
+                            symbol: root.controller.isShowingSettings ? "xmark" : "gearshape"
+                            pixelSize: 11
+                            weight: Font.Medium
+                            color: root.controller.isShowingSettings ? Palette.primaryText : Palette.mutedText
+                        }
+                        ToolTip.text: tip
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 700
+                        onClicked: root.controller.toggleSettings()
+                    }
+                }
+
+                Item {
+                    objectName: "content"
+                    x: 16
+                    y: root.notchHeight
+                    width: Math.max(0, parent.width - 32)
+                    height: Math.max(0, parent.height - root.notchHeight - 8)
+
+                    // A page fills the height left above the switcher: 120 in the open frame.
+                    Loader {
+                        id: page
+                        objectName: "page"
+                        width: parent.width
+                        height: Math.max(0, parent.height - switcher.height)
+                        sourceComponent: {
+                            if (root.controller.isShowingSettings)
+                                return settingsPage;
+                            switch (root.controller.module) {
+                            case "files": return filesPage;
+                            case "music": return musicPage;
+                            case "clipboard": return clipboardPage;
+                            default: return tasksPage;
+                            }
+                        }
+                    }
+
+                    ModuleSwitcher {
+                        id: switcher
+                        objectName: "moduleSwitcher"
+                        y: page.height
+                        width: parent.width
+                        height: 22
+                        controller: root.controller
+                        preferences: root.preferences
+                    }
+                }
+            }
+
+            BottomRoundedRectangle {
+                objectName: "cardOutline"
+                anchors.fill: card
+                radius: 26
+                color: "transparent"
+                strokeColor: Palette.hairline
+                strokeWidth: 1
+            }
+        }
+    }
+
+    Component {
+        id: tasksPage
+        TasksView {
+            preferences: root.preferences
+            focusTimer: root.focusTimer
+            store: root.store
+            controller: root.controller
+        }
+    }
+    Component {
+        id: filesPage
+        FileShelfView {
+            shelf: root.shelf
+            preferences: root.preferences
+        }
+    }
+    Component {
+        id: musicPage
+        MusicView {
+            music: root.music
+            preferences: root.preferences
+        }
+    }
+    Component {
+        id: clipboardPage
+        ClipboardView {
+            clipboard: root.clipboard
+        }
+    }
+    Component {
+        id: settingsPage
+        SettingsModuleView {
+            preferences: root.preferences
+        }
+    }
 }

@@ -5,6 +5,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // The six fixed colours of the dark panel.
+// QtQuick has a Palette type too and, for a name in a binding, the first import that has it wins:
+// a view that uses these colours imports Pellori before QtQuick.
 class Palette : public QObject
 {
     Q_OBJECT

@@ -1,14 +1,20 @@
-import QtQuick
 import Pellori
+import QtQuick
 
-// One symbol, by the names the views use ("gearshape", "xmark", ...), drawn at a pixel size.
-// (Placeholder: the panel work draws it from the embedded icon font.)
+// One symbol, by the names the views use ("gearshape", "xmark", ...), drawn from the embedded
+// icon font at a size that matches text of `pixelSize`. Centred in whatever box it is given.
 Text {
     property string symbol
     property real pixelSize: 11
     property int weight: Font.Normal
-    text: symbol
-    font.pixelSize: pixelSize
+
+    text: Symbols.glyph(symbol)
+    textFormat: Text.PlainText
+    font.family: Symbols.family
+    font.pixelSize: Symbols.fontPixelSize(pixelSize)
     font.weight: weight
     color: Palette.primaryText
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+    Accessible.ignored: true
 }

@@ -59,7 +59,7 @@ private slots:
         f->monitors.moveTo(kFarAway);
         f->clock.advance(1);
         QVERIFY(!f->controller.isOpen());
-        QCOMPARE(f->clock.pendingTimers(), 0);
+        QCOMPARE(controllerTimers(*f), 0);
         QCOMPARE(panelOf(*f).frame(), kNotch);
 
         // The cancelled hover leaves nothing behind: the next rest opens on its own deadline.
@@ -79,7 +79,7 @@ private slots:
             f->clock.advance(0.01);
             f->monitors.moveTo(notchCentre(*f) + QPointF(i, 0));
         }
-        QCOMPARE(f->clock.pendingTimers(), 1);
+        QCOMPARE(controllerTimers(*f), 1);
         f->clock.advance(0.0099);
         QVERIFY(!f->controller.isOpen());
         f->clock.advance(0.0001);
@@ -155,7 +155,7 @@ private slots:
         f->monitors.moveTo(QPointF(700, 900));
         f->clock.advance(1);
         QVERIFY(f->controller.isOpen());
-        QCOMPARE(f->clock.pendingTimers(), 0);
+        QCOMPARE(controllerTimers(*f), 0);
     }
 
     // The slack is measured on the frame of the moment, also while the panel is still growing.
@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(panel.frames.at(panel.frames.size() - 2), kCollapse);
         QCOMPARE(panel.frame(), kNotch);
         QVERIFY(panel.visible);
-        QCOMPARE(f->clock.pendingTimers(), 0);
+        QCOMPARE(controllerTimers(*f), 0);
     }
 
     void closingTwiceRelaysTheClosedPanel()
@@ -299,7 +299,7 @@ private slots:
         QVERIFY(near(panelOf(*f).frame(), midway, 2));
         f->clock.advance(1);
         QCOMPARE(panelOf(*f).frame(), kNotch);
-        QCOMPARE(f->clock.pendingTimers(), 0);
+        QCOMPARE(controllerTimers(*f), 0);
     }
 
     void animationsFollowTheirCurves_data()
@@ -343,7 +343,7 @@ private slots:
         QCOMPARE(panelOf(*f).frames.contains(to), true);
         if (opening)
             QCOMPARE(panelOf(*f).frame(), to);
-        QCOMPARE(f->clock.pendingTimers(), 0);
+        QCOMPARE(controllerTimers(*f), 0);
     }
 
     // ---- modes ----
@@ -479,7 +479,7 @@ private slots:
         QVERIFY(!f->controller.isOpen());
         QVERIFY(!f->controller.isPinned());
         QVERIFY(!f->controller.isDraggingFiles());
-        QCOMPARE(f->clock.pendingTimers(), 0);
+        QCOMPARE(controllerTimers(*f), 0);
 
         // Leaving always unpins, whatever the tray says.
         f->controller.setPinned(true);
@@ -501,7 +501,7 @@ private slots:
         QCOMPARE(f->controller.geometry()->screen, builtIn);
         QVERIFY(f->controller.geometry()->isRealNotch);
         QCOMPARE(panelOf(*f).frame(), QRectF(2560 + 664, 950, 184, 32));
-        QCOMPARE(f->clock.pendingTimers(), 0); // re-laid at once
+        QCOMPARE(controllerTimers(*f), 0); // re-laid at once
 
         // No screen at all: the last geometry stays.
         f->screens.list.clear();

@@ -103,7 +103,7 @@ private slots:
         f->controller.beginFileDrag();
         f->controller.close(true);
         QVERIFY(!f->controller.isOpen());
-        QCOMPARE(f->clock.pendingTimers(), 0);
+        QCOMPARE(controllerTimers(*f), 0);
 
         // A screen that appears later gives a geometry, still no panel.
         useOnlyScreen(*f, std::make_shared<FakeScreen>());
@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(f->controller.module(), NotchModule::tasks);
         QCOMPARE(f->preferences.lastModule(), NotchModule::tasks);
         QVERIFY(f->controller.isOpen());
-        QCOMPARE(f->clock.pendingTimers(), 0);
+        QCOMPARE(controllerTimers(*f), 0);
     }
 
     void debugLines_data()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "FakeMusicPorts.h"
+#include "FakePasteboard.h"
 #include "FakePlatform.h"
+#include "FakeSoundPlayer.h"
 #include "ManualClock.h"
 
 #include "clipboard/ClipboardStore.h"
@@ -25,9 +28,12 @@ struct ControllerFixture {
     Preferences preferences{defaults};
     TodoStore store{dir.filePath(QStringLiteral("todos.json"))};
     FileShelfStore shelf{dir.filePath(QStringLiteral("shelf.json"))};
-    MusicController music;
-    ClipboardStore clipboard;
-    FocusTimer focusTimer;
+    FakeMusicPorts musicPorts;
+    MusicController music{clock, musicPorts.applications, musicPorts.scripts, musicPorts.artwork};
+    FakePasteboard pasteboard;
+    ClipboardStore clipboard{pasteboard, clock, dir.filePath(QStringLiteral("clipboard.json"))};
+    FakeSoundPlayer sound;
+    FocusTimer focusTimer{clock, sound};
     NotchController controller{store, shelf, music, clipboard, focusTimer, preferences,
                                NotchController::Services{clock, screens, monitors, panelHost}};
 };

@@ -1,0 +1,167 @@
+#include "LinuxScriptRunner.h"
+
+#include "LinuxMprisPlayers.h"
+#include "music/MusicController.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+namespace {
+
+const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+QDBusMessage call(const QDBusConnection &connection, const QString &busName, const QString &interface,
+                  const QString &method, const QVariantList &arguments = {})
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(busName, objectPath, interface, method);
+    message.setArguments(arguments);
+    return connection.call(message, QDBus::Block, LinuxMprisPlayers::callTimeoutMs);
+}
+
+std::optional<QString> errorOf(const QDBusMessage &reply)
+{
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    return QStringLiteral("no reply from ") + reply.service();
+}
+
+// Nested containers arrive still marshalled; plain values arrive as themselves.
+QVariantMap toMap(const QVariant &value)
+{
+    if (value.canConvert<QDBusArgument>())
+        return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
+    return value.toMap();
+}
+
+QStringList toStringList(const QVariant &value)
+{
+    if (value.canConvert<QDBusArgument>())
+        return qdbus_cast<QStringList>(value.value<QDBusArgument>());
+    if (value.metaType().id() == QMetaType::QString)
+        return {value.toString()};
+    return value.toStringList();
+}
+
+QString seconds(qint64 microseconds) { return QString::number(double(microseconds) / 1e6, 'f', 3); }
+
+} // namespace
+
+LinuxScriptRunner::LinuxScriptRunner(const QDBusConnection &connection) : m_connection(connection)
+{
+    using Source = MusicController::Source;
+    using Command = MusicController::Command;
+    for (Source source : MusicController::allSources) {
+        Script script;
+        script.bundleIdentifier = MusicController::bundleIdentifier(source);
+        script.isSpotify = source == Source::spotify;
+        m_scripts.insert(MusicController::statusScript(source), script);
+        for (Command command : MusicController::allCommands) {
+            const QString text = MusicController::commandScript(source, command);
+            switch (command) {
+            case Command::playPause:
+                script.kind = Kind::playPause;
+                break;
+            case Command::next:
+                script.kind = Kind::next;
+                break;
+            case Command::previous:
+                script.kind = Kind::previous;
+                break;
+            case Command::toggleShuffle:
+                script.kind = Kind::toggleShuffle;
+                break;
+            }
+            script.times = qMax(1, int(text.count(QStringLiteral("\t\tprevious track\n"))));
+            m_scripts.insert(text, script);
+        }
+    }
+}
+
+ScriptResult LinuxScriptRunner::run(const QString &source)
+{
+    const auto it = m_scripts.constFind(source);
+    if (it == m_scripts.constEnd())
+        return {std::nullopt, QStringLiteral("script refused: not one of the music player scripts")};
+    // "if application ... is running": a player that is not on the bus is not asked anything.
+    const QString busName = LinuxMprisPlayers::busName(m_connection, it->bundleIdentifier);
+    if (busName.isEmpty())
+        return {};
+    return it->kind == Kind::status ? status(busName, *it) : command(busName, *it);
+}
+
+ScriptResult LinuxScriptRunner::status(const QString &busName, const Script &script)
+{
+    const QDBusMessage reply = call(m_connection, busName, propertiesInterface, QStringLiteral("GetAll"),
+                                    {playerInterface});
+    if (auto error = errorOf(reply))
+        return {std::nullopt, error};
+    if (reply.arguments().isEmpty())
+        return {std::nullopt, QStringLiteral("empty reply from ") + busName};
+    const QVariantMap properties = toMap(reply.arguments().first());
+
+    const QString playback = properties.value(QStringLiteral("PlaybackStatus")).toString();
+    QString state;
+    if (playback == QLatin1String("Playing"))
+        state = QStringLiteral("playing");
+    else if (playback == QLatin1String("Paused"))
+        state = QStringLiteral("paused");
+    else
+        return {QString(), std::nullopt}; // stopped: the script returns ""
+
+    const QVariantMap metadata = toMap(properties.value(QStringLiteral("Metadata")));
+    const qint64 length = metadata.value(QStringLiteral("mpris:length")).toLongLong();
+    const qint64 position = properties.value(QStringLiteral("Position")).toLongLong();
+    const QStringList fields = {
+        state,
+        metadata.value(QStringLiteral("xesam:title")).toString(),
+        toStringList(metadata.value(QStringLiteral("xesam:artist"))).join(QStringLiteral(", ")),
+        script.isSpotify ? metadata.value(QStringLiteral("mpris:artUrl")).toString() : QString(),
+        seconds(position),
+        script.isSpotify ? QString::number(length / 1000) : seconds(length),
+        properties.value(QStringLiteral("Shuffle")).toBool() ? QStringLiteral("true") : QStringLiteral("false"),
+    };
+    return {fields.join(QLatin1Char('\t')), std::nullopt};
+}
+
+ScriptResult LinuxScriptRunner::command(const QString &busName, const Script &script)
+{
+    switch (script.kind) {
+    case Kind::status:
+        break;
+    case Kind::playPause:
+    case Kind::next:
+    case Kind::previous: {
+        const QString method = script.kind == Kind::playPause ? QStringLiteral("PlayPause")
+            : script.kind == Kind::next                       ? QStringLiteral("Next")
+                                                              : QStringLiteral("Previous");
+        for (int i = 0; i < script.times; ++i) {
+            if (auto error = errorOf(call(m_connection, busName, playerInterface, method)))
+                return {std::nullopt, error};
+        }
+        break;
+    }
+    case Kind::toggleShuffle: {
+        const QDBusMessage reply = call(m_connection, busName, propertiesInterface, QStringLiteral("Get"),
+                                        {playerInterface, QStringLiteral("Shuffle")});
+        if (auto error = errorOf(reply))
+            return {std::nullopt, error};
+        if (reply.arguments().isEmpty())
+            return {std::nullopt, QStringLiteral("empty reply from ") + busName};
+        QVariant value = reply.arguments().first();
+        if (value.canConvert<QDBusVariant>())
+            value = value.value<QDBusVariant>().variant();
+        const QDBusMessage set = call(m_connection, busName, propertiesInterface, QStringLiteral("Set"),
+                                      {playerInterface, QStringLiteral("Shuffle"),
+                                       QVariant::fromValue(QDBusVariant(!value.toBool()))});
+        if (auto error = errorOf(set))
+            return {std::nullopt, error};
+        break;
+    }
+    }
+    return {};
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class Preferences;
+class SettingsView;
+class QWidget;
+
+// Owner of the settings window: creates it on the first show and keeps it for the whole run;
+// closing it only hides it, and the next show brings it back where it was.
+class SettingsWindow : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SettingsWindow(QObject *parent = nullptr);
+    ~SettingsWindow() override;
+
+    // Shows the window, creating it on first use, raised and focused. The window stays bound to
+    // the preferences of its first show.
+    void show(Preferences &preferences);
+
+    // The window once it exists, else null.
+    QWidget *window() const;
+
+private:
+    std::unique_ptr<SettingsView> m_window;
+};

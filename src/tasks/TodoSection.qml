@@ -1,0 +1,88 @@
+import Pellori
+import QtQuick
+
+// The composer for new tasks on top and the list of tasks, newest first, below it.
+Item {
+    id: section
+    required property TodoStore store
+    required property NotchController controller
+
+    property string draft: ""
+    readonly property bool isComposerFocused: composer.activeFocus
+
+    // While the composer has the caret the panel stays open.
+    onIsComposerFocusedChanged: controller.isPinned = isComposerFocused
+    Component.onCompleted: composer.forceActiveFocus()
+    onVisibleChanged: if (visible) composer.forceActiveFocus()
+    // A page torn down with the caret in it must not leave the panel pinned.
+    Component.onDestruction: if (isComposerFocused) controller.isPinned = false
+
+    Item {
+        id: composerRow
+        objectName: "composer"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 38
+
+        SymbolIcon {
+            id: plus
+            objectName: "composerSymbol"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: "plus"
+            pixelSize: 11
+            weight: Font.Bold
+            color: Palette.mutedText
+        }
+
+        TextInput {
+            id: composer
+            objectName: "composerField"
+            anchors.left: plus.right
+            anchors.leftMargin: 10
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            clip: true
+            focus: true
+            font.pixelSize: 13
+            color: Palette.primaryText
+            selectByMouse: true
+            text: section.draft
+            onTextEdited: section.draft = text
+            onAccepted: {
+                section.store.add(section.draft)
+                section.draft = ""
+            }
+
+            Text {
+                objectName: "composerPlaceholder"
+                anchors.fill: parent
+                verticalAlignment: Text.AlignVCenter
+                visible: composer.text.length === 0 && composer.preeditText.length === 0
+                text: "Add a task"
+                textFormat: Text.PlainText
+                font: composer.font
+                color: Palette.mutedText
+            }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "todoList"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: composerRow.bottom
+        anchors.bottom: parent.bottom
+        clip: true
+        spacing: 0
+        boundsBehavior: Flickable.StopAtBounds
+        model: section.store
+        reuseItems: true
+        delegate: TodoRow {
+            width: ListView.view.width
+            store: section.store
+        }
+    }
+}

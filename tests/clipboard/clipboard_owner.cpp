@@ -1,0 +1,28 @@
+// Owns the CLIPBOARD selection until it is killed, the way a password manager or an editor would.
+// Usage: clipboard_owner [--secret] [--format TYPE] TEXT
+//   --secret       adds x-kde-passwordManagerHint = secret
+//   --format TYPE  also offers the text under TYPE
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return 2;
+    const QString text = args.takeLast();
+    auto *mime = new QMimeData;
+    mime->setText(text);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--secret"))
+            mime->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
+        else if (args.at(i) == QLatin1String("--format") && i + 1 < args.size())
+            mime->setData(args.at(++i), text.toUtf8());
+    }
+    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+    QTextStream(stdout) << "ready" << Qt::endl;
+    return app.exec();
+}

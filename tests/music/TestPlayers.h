@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QTest>
+#include <memory>
+
+// Players on the private session bus: our MPRIS test player, or any program that takes an MPRIS name.
+class BusPlayer
+{
+public:
+    // Starts `program` and waits until `busName` has an owner; false if it never appears.
+    bool start(const QString &program, const QStringList &arguments, const QString &busName)
+    {
+        m_busName = busName;
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, arguments);
+        if (!m_process.waitForStarted(5000))
+            return false;
+        return QTest::qWaitFor([&] { return isOnBus() || m_process.state() == QProcess::NotRunning; }, 10000)
+            && isOnBus();
+    }
+    ~BusPlayer() { stop(); }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        (void)QTest::qWaitFor([&] { return !isOnBus(); }, 5000);
+    }
+
+    bool isOnBus() const
+    {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(m_busName).value();
+    }
+    QString busName() const { return m_busName; }
+
+    QVariant property(const QString &name) const
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(m_busName, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                              QStringLiteral("Get"));
+        message.setArguments({QStringLiteral("org.mpris.MediaPlayer2.Player"), name});
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 2000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+    // The player methods our test player has received, in order.
+    QStringList calls() const
+    {
+        const QDBusMessage message = QDBusMessage::createMethodCall(
+            m_busName, QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.pellori.TestPlayer"),
+            QStringLiteral("Calls"));
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 2000);
+        return reply.arguments().value(0).toStringList();
+    }
+
+private:
+    QString m_busName;
+    QProcess m_process;
+};
+
+// Our test player under `name` (org.mpris.MediaPlayer2.<name>), with its options.
+inline std::unique_ptr<BusPlayer> startTestPlayer(const QString &name, const QStringList &options)
+{
+    auto player = std::make_unique<BusPlayer>();
+    const QString busName = QStringLiteral("org.mpris.MediaPlayer2.") + name;
+    if (!player->start(QStringLiteral(PELLORI_MPRIS_TEST_PLAYER), QStringList{"--name", name} + options, busName))
+        return nullptr;
+    return player;
+}

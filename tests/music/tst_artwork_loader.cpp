@@ -1,0 +1,172 @@
+#include "platform/linux/LinuxArtworkLoader.h"
+#include "support/ManualClock.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+
+// A local HTTP server whose paths answer in the ways the loader must handle.
+class CoverServer : public QObject
+{
+public:
+    QStringList requests;
+    QByteArray cover = QByteArray("\x89PNG fake cover bytes");
+
+    CoverServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        });
+    }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+    int connections() const { return int(requests.size()); }
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        m_buffers[socket] += socket->readAll();
+        if (!m_buffers[socket].contains("\r\n\r\n"))
+            return;
+        const QByteArray path = m_buffers[socket].split(' ').value(1);
+        requests.append(QString::fromLatin1(path));
+        const auto reply = [socket](const QByteArray &head, const QByteArray &body) {
+            socket->write(head + "\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        };
+        const qint64 max = LinuxArtworkLoader::maximumBytes;
+        if (path == "/cover")
+            reply("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(cover.size()),
+                  cover);
+        else if (path == "/exactly-max")
+            reply("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(max), QByteArray(max, 'x'));
+        else if (path == "/declared-too-large") // the head alone: only the declared length can end it
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(max + 1) + "\r\n\r\n");
+        else if (path == "/streamed-too-large")
+            reply("HTTP/1.1 200 OK\r\nConnection: close", QByteArray(max + 1, 'x'));
+        else if (path == "/missing")
+            reply("HTTP/1.1 404 Not Found\r\nContent-Length: 9", "not found");
+        else if (path == "/moved")
+            reply("HTTP/1.1 302 Found\r\nLocation: /cover\r\nContent-Length: 0", QByteArray());
+        else if (path == "/silent")
+            return; // accepts, never answers
+        else
+            socket->abort();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+struct Outcome {
+    bool done = false;
+    std::optional<QByteArray> data;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
+
+// Cover downloads against a server of our own on 127.0.0.1.
+class TestArtworkLoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answers_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<std::optional<QByteArray>>("expected");
+        const CoverServer reference;
+        QTest::newRow("cover") << "/cover" << std::optional(reference.cover);
+        QTest::newRow("redirected") << "/moved" << std::optional(reference.cover);
+        QTest::newRow("exactly the limit") << "/exactly-max" << std::optional(QByteArray(LinuxArtworkLoader::maximumBytes, 'x'));
+        QTest::newRow("declared too large") << "/declared-too-large" << std::optional<QByteArray>();
+        QTest::newRow("streamed too large") << "/streamed-too-large" << std::optional<QByteArray>();
+        // The body of an error status is handed on; the controller finds it is no image.
+        QTest::newRow("not found") << "/missing" << std::optional<QByteArray>("not found");
+        QTest::newRow("connection dropped") << "/drop" << std::optional<QByteArray>();
+    }
+    void answers()
+    {
+        QFETCH(QString, path);
+        QFETCH(std::optional<QByteArray>, expected);
+        CoverServer server;
+        ManualClock clock;
+        LinuxArtworkLoader loader(clock);
+        Outcome outcome;
+        loader.load(server.url(path), [&](std::optional<QByteArray> data) {
+            QVERIFY(!outcome.done);
+            outcome = {true, std::move(data)};
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done, 10000);
+        QCOMPARE(outcome.data.has_value(), expected.has_value());
+        if (expected)
+            QVERIFY(*outcome.data == *expected);
+    }
+
+    void silentServerTimesOutAfterTenSeconds()
+    {
+        CoverServer server;
+        ManualClock clock;
+        LinuxArtworkLoader loader(clock);
+        Outcome outcome;
+        loader.load(server.url(QStringLiteral("/silent")), [&](std::optional<QByteArray> data) {
+            outcome = {true, std::move(data)};
+        });
+        QTRY_COMPARE(server.connections(), 1);
+        clock.advance(9.9);
+        QCoreApplication::processEvents();
+        QVERIFY(!outcome.done);
+        clock.advance(0.1);
+        QTRY_VERIFY(outcome.done);
+        QVERIFY(!outcome.data);
+    }
+
+    void onlyHttpAndHttps_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("file") << "file:///etc/hostname";
+        QTest::newRow("ftp") << "ftp://127.0.0.1/cover";
+        QTest::newRow("data") << "data:image/png;base64,iVBORw0KGgo=";
+        QTest::newRow("relative") << "cover.png";
+    }
+    void onlyHttpAndHttps()
+    {
+        QFETCH(QString, address);
+        ManualClock clock;
+        LinuxArtworkLoader loader(clock);
+        Outcome outcome;
+        loader.load(QUrl(address), [&](std::optional<QByteArray> data) { outcome = {true, std::move(data)}; });
+        QVERIFY(!outcome.done); // always answered later, never inside load()
+        QTRY_VERIFY(outcome.done);
+        QVERIFY(!outcome.data);
+    }
+
+    void spotifyCoversComeFromTheImageHost_data()
+    {
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<QString>("fetched");
+        QTest::newRow("spotify image") << "https://open.spotify.com/image/ab67616d0000b273"
+                                       << "https://i.scdn.co/image/ab67616d0000b273";
+        QTest::newRow("plain http spotify image") << "http://open.spotify.com/image/ab" << "https://i.scdn.co/image/ab";
+        QTest::newRow("already the image host") << "https://i.scdn.co/image/ab" << "https://i.scdn.co/image/ab";
+        QTest::newRow("other spotify page") << "https://open.spotify.com/track/ab" << "https://open.spotify.com/track/ab";
+        QTest::newRow("other host") << "https://example.org/image/ab" << "https://example.org/image/ab";
+    }
+    void spotifyCoversComeFromTheImageHost()
+    {
+        QFETCH(QString, reported);
+        QFETCH(QString, fetched);
+        QCOMPARE(LinuxArtworkLoader::fetchAddress(QUrl(reported)).toString(), fetched);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArtworkLoader)
+#include "tst_artwork_loader.moc"

@@ -1,0 +1,150 @@
+#include "TestPlayers.h"
+
+#include "platform/linux/LinuxRunningApplications.h"
+#include "platform/linux/LinuxScriptRunner.h"
+#include "music/MusicController.h"
+#include "platform/ArtworkLoader.h"
+#include "support/ManualClock.h"
+
+#include <QDBusArgument>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+const QString mprisPlugin = QStringLiteral("/usr/lib/mpv-mpris/mpris.so");
+
+class NoArtwork : public ArtworkLoader
+{
+public:
+    void load(const QUrl &, Done) override {}
+};
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, 0);
+    qToLittleEndian(v, b.data());
+    return b;
+}
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, 0);
+    qToLittleEndian(v, b.data());
+    return b;
+}
+QByteArray chunk(const char *id, QByteArray body)
+{
+    const quint32 size = quint32(body.size());
+    if (body.size() % 2)
+        body.append('\0');
+    return QByteArray(id, 4) + le32(size) + body;
+}
+
+// A silent 8 kHz mono WAV whose LIST/INFO chunk names its title and artist.
+QByteArray taggedWav(const QByteArray &title, const QByteArray &artist, int seconds)
+{
+    const quint32 rate = 8000;
+    const QByteArray format = le16(1) + le16(1) + le32(rate) + le32(rate) + le16(1) + le16(8);
+    const QByteArray info = "INFO" + chunk("INAM", title + '\0') + chunk("IART", artist + '\0');
+    const QByteArray body = "WAVE" + chunk("fmt ", format) + chunk("LIST", info)
+        + chunk("data", QByteArray(int(rate) * seconds, char(0x80)));
+    return "RIFF" + le32(quint32(body.size())) + body;
+}
+
+} // namespace
+
+// A real player: mpv with its MPRIS plugin, playing a tagged file on a private bus.
+class TestMusicMpv : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus");
+        QVERIFY2(QFile::exists(mprisPlugin), "needs mpv-mpris");
+        QVERIFY(m_dir.isValid());
+        QFile file(m_dir.filePath(QStringLiteral("tone.wav")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(taggedWav("Pellori Tone", "The Testers", 30));
+        file.close();
+        QVERIFY(m_mpv.start(QStringLiteral("mpv"),
+                            {"--no-config", "--script=" + mprisPlugin, "--ao=null", "--vo=null", "--no-terminal",
+                             "--loop-file=inf", file.fileName()},
+                            QStringLiteral("org.mpris.MediaPlayer2.mpv")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_mpv.property(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Playing"), 10000);
+        // Until the file is opened, mpv names the track after the file.
+        QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("Pellori Tone"), 10000);
+    }
+
+    void statusReplyCarriesTheTags()
+    {
+        LinuxScriptRunner runner;
+        const ScriptResult result = runner.run(MusicController::statusScript(MusicController::Source::appleMusic));
+        QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
+        QVERIFY(result.text);
+        const QStringList fields = result.text->split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 7);
+        QCOMPARE(fields[0], QStringLiteral("playing"));
+        QCOMPARE(fields[1], QStringLiteral("Pellori Tone"));
+        QCOMPARE(fields[2], QStringLiteral("The Testers"));
+        QCOMPARE(fields[3], QString());
+        bool ok = false;
+        const double position = fields[4].toDouble(&ok);
+        QVERIFY(ok);
+        QVERIFY(position >= 0 && position <= 30);
+        QCOMPARE(fields[5], QStringLiteral("30.000"));
+        QVERIFY(fields[6] == QLatin1String("true") || fields[6] == QLatin1String("false"));
+    }
+
+    void controllerPausesAndResumes()
+    {
+        ManualClock clock;
+        LinuxRunningApplications applications;
+        LinuxScriptRunner runner;
+        NoArtwork artwork;
+        MusicController music(clock, applications, runner, artwork);
+        QSignalSpy tracks(&music, &MusicController::trackChanged);
+
+        music.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 1, 5000);
+        QVERIFY(music.track());
+        QCOMPARE(music.track()->source, MusicController::Source::appleMusic);
+        QCOMPARE(music.title(), QStringLiteral("Pellori Tone"));
+        QCOMPARE(music.artist(), QStringLiteral("The Testers"));
+        QCOMPARE(music.duration(), 30.0);
+        QVERIFY(music.isPlaying());
+
+        music.playPause();
+        QTRY_COMPARE_WITH_TIMEOUT(m_mpv.property(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Paused"), 5000);
+        QTRY_COMPARE(clock.pendingTimers(), 1);
+        clock.advance(0.2); // the refresh after the command
+        QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 2, 5000);
+        QVERIFY(music.track());
+        QVERIFY(!music.isPlaying());
+
+        music.playPause();
+        QTRY_COMPARE_WITH_TIMEOUT(m_mpv.property(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Playing"), 5000);
+    }
+
+    void cleanupTestCase() { m_mpv.stop(); }
+
+private:
+    QString title() const
+    {
+        const QVariant metadata = m_mpv.property(QStringLiteral("Metadata"));
+        return qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>()).value(QStringLiteral("xesam:title")).toString();
+    }
+
+    QTemporaryDir m_dir;
+    BusPlayer m_mpv;
+};
+
+QTEST_GUILESS_MAIN(TestMusicMpv)
+#include "tst_music_mpv.moc"

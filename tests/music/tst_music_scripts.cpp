@@ -1,0 +1,225 @@
+#include "TestPlayers.h"
+
+#include "platform/linux/LinuxRunningApplications.h"
+#include "platform/linux/LinuxScriptRunner.h"
+#include "music/MusicController.h"
+#include "platform/ArtworkLoader.h"
+#include "support/ManualClock.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+using Source = MusicController::Source;
+using Command = MusicController::Command;
+
+Q_DECLARE_METATYPE(MusicController::Source)
+
+namespace {
+
+const QString spotifyId = QStringLiteral("com.spotify.client");
+const QString musicId = QStringLiteral("com.apple.Music");
+
+class NoArtwork : public ArtworkLoader
+{
+public:
+    void load(const QUrl &, Done) override {}
+};
+
+} // namespace
+
+// The Linux script runner and running-application lookup against MPRIS players on a private bus.
+class TestMusicScripts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus"); }
+
+    void lookupMapsTheTwoApplications()
+    {
+        LinuxRunningApplications applications;
+        QVERIFY(!applications.isRunning(spotifyId));
+        QVERIFY(!applications.isRunning(musicId));
+
+        auto spotify = startTestPlayer(QStringLiteral("spotify"), {"--status", "Paused", "--title", "S"});
+        QVERIFY(spotify);
+        QVERIFY(applications.isRunning(spotifyId));
+        QVERIFY(!applications.isRunning(musicId)); // Spotify is not "another" player
+        QVERIFY(!applications.isRunning(QStringLiteral("org.example.Other")));
+
+        auto other = startTestPlayer(QStringLiteral("vlc.instance4242"), {"--status", "Paused", "--title", "V"});
+        QVERIFY(other);
+        QVERIFY(applications.isRunning(musicId));
+
+        spotify->stop();
+        QVERIFY(!applications.isRunning(spotifyId));
+        QVERIFY(applications.isRunning(musicId));
+    }
+
+    void statusReplies_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<Source>("source");
+        QTest::addColumn<QString>("reply");
+
+        const QStringList song = {"--title", "Song", "--artist", "Ann,Bo", "--art", "https://open.spotify.com/image/ab",
+                                  "--length-us", "215500000", "--position-us", "12500000"};
+        QTest::newRow("spotify playing") << "spotify" << (song + QStringList{"--status", "Playing", "--shuffle", "true"})
+                                         << Source::spotify
+                                         << "playing\tSong\tAnn, Bo\thttps://open.spotify.com/image/ab\t12.500\t215500\ttrue";
+        QTest::newRow("other paused, no shuffle") << "vlc.instance7" << (song + QStringList{"--status", "Paused", "--no-shuffle"})
+                                                  << Source::appleMusic << "paused\tSong\tAnn, Bo\t\t12.500\t215.500\tfalse";
+        QTest::newRow("stopped") << "spotify" << (song + QStringList{"--status", "Stopped"}) << Source::spotify << "";
+        QTest::newRow("no track data") << "mpd" << QStringList{"--status", "Playing"} << Source::appleMusic
+                                       << "playing\t\t\t\t0.000\t0.000\tfalse";
+    }
+    void statusReplies()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, options);
+        QFETCH(Source, source);
+        QFETCH(QString, reply);
+        auto player = startTestPlayer(name, options);
+        QVERIFY(player);
+        LinuxScriptRunner runner;
+        const ScriptResult result = runner.run(MusicController::statusScript(source));
+        QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
+        QVERIFY(result.text);
+        QCOMPARE(*result.text, reply);
+    }
+
+    void playerNotRunningGivesNoResult()
+    {
+        auto spotify = startTestPlayer(QStringLiteral("spotify"), {"--status", "Playing", "--title", "S"});
+        QVERIFY(spotify);
+        LinuxScriptRunner runner;
+        const ScriptResult status = runner.run(MusicController::statusScript(Source::appleMusic));
+        QVERIFY(!status.text);
+        QVERIFY(!status.error);
+        const ScriptResult command = runner.run(MusicController::commandScript(Source::appleMusic, Command::next));
+        QVERIFY(!command.text);
+        QVERIFY(!command.error);
+        QVERIFY(spotify->calls().isEmpty());
+    }
+
+    void commandsCallThePlayer_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Source>("source");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("spotify playpause") << "spotify" << Source::spotify << int(Command::playPause) << QStringList{"PlayPause"};
+        QTest::newRow("other next") << "mpv" << Source::appleMusic << int(Command::next) << QStringList{"Next"};
+        QTest::newRow("spotify previous twice")
+            << "spotify" << Source::spotify << int(Command::previous) << QStringList{"Previous", "Previous"};
+        QTest::newRow("other previous once") << "mpv" << Source::appleMusic << int(Command::previous) << QStringList{"Previous"};
+        QTest::newRow("spotify shuffle") << "spotify" << Source::spotify << int(Command::toggleShuffle)
+                                         << QStringList{"Shuffle=true"};
+        QTest::newRow("other shuffle") << "mpv" << Source::appleMusic << int(Command::toggleShuffle)
+                                       << QStringList{"Shuffle=true"};
+    }
+    void commandsCallThePlayer()
+    {
+        QFETCH(QString, name);
+        QFETCH(Source, source);
+        QFETCH(int, command);
+        QFETCH(QStringList, calls);
+        auto player = startTestPlayer(name, {"--status", "Paused", "--title", "S", "--shuffle", "false"});
+        QVERIFY(player);
+        LinuxScriptRunner runner;
+        const ScriptResult result = runner.run(MusicController::commandScript(source, Command(command)));
+        QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
+        QVERIFY(!result.text);
+        QCOMPARE(player->calls(), calls);
+        if (Command(command) == Command::playPause)
+            QCOMPARE(player->property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    }
+
+    void shuffleWithoutShufflePropertyFails()
+    {
+        auto player = startTestPlayer(QStringLiteral("mpd"), {"--status", "Playing", "--title", "S", "--no-shuffle"});
+        QVERIFY(player);
+        LinuxScriptRunner runner;
+        const ScriptResult result =
+            runner.run(MusicController::commandScript(Source::appleMusic, Command::toggleShuffle));
+        QVERIFY(result.error);
+        QVERIFY(player->calls().isEmpty());
+    }
+
+    void otherTextsAreRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("another application") << "tell application \"Finder\" to quit";
+        QTest::newRow("status with a trailing line feed") << MusicController::statusScript(Source::spotify) + "\n";
+        QTest::newRow("command for the wrong player's dialect")
+            << MusicController::commandScript(Source::appleMusic, Command::toggleShuffle).replace("shuffle enabled", "shuffling");
+        QTest::newRow("command alone") << "playpause";
+    }
+    void otherTextsAreRefused()
+    {
+        QFETCH(QString, text);
+        auto spotify = startTestPlayer(QStringLiteral("spotify"), {"--status", "Playing", "--title", "S"});
+        auto other = startTestPlayer(QStringLiteral("mpv"), {"--status", "Playing", "--title", "M"});
+        QVERIFY(spotify && other);
+        LinuxScriptRunner runner;
+        const ScriptResult result = runner.run(text);
+        QVERIFY(result.error);
+        QVERIFY(!result.text);
+        QVERIFY(spotify->calls().isEmpty());
+        QVERIFY(other->calls().isEmpty());
+    }
+
+    void unansweredCallTimesOut()
+    {
+        auto player = startTestPlayer(QStringLiteral("spotify"), {"--hang"});
+        QVERIFY(player);
+        LinuxScriptRunner runner;
+        QElapsedTimer timer;
+        timer.start();
+        const ScriptResult result = runner.run(MusicController::statusScript(Source::spotify));
+        QVERIFY(result.error);
+        QVERIFY(!result.text);
+        // Bounded by the call timeout, far from the bus library's default of 25 s.
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // The controller over the real runner and lookup: a hung Spotify costs a timeout, then the
+    // other player's track arrives and takes commands.
+    void controllerSkipsAHungPlayer()
+    {
+        auto spotify = startTestPlayer(QStringLiteral("spotify"), {"--hang"});
+        auto other = startTestPlayer(QStringLiteral("vlc.instance99"),
+                                     {"--status", "Playing", "--title", "Other", "--artist", "Someone",
+                                      "--length-us", "60000000", "--position-us", "5000000"});
+        QVERIFY(spotify && other);
+        ManualClock clock;
+        LinuxRunningApplications applications;
+        LinuxScriptRunner runner;
+        NoArtwork artwork;
+        MusicController music(clock, applications, runner, artwork);
+        QSignalSpy tracks(&music, &MusicController::trackChanged);
+
+        music.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 1, 10000);
+        QVERIFY(music.track());
+        QCOMPARE(music.track()->source, Source::appleMusic);
+        QCOMPARE(music.title(), QStringLiteral("Other"));
+        QCOMPARE(music.artist(), QStringLiteral("Someone"));
+        QCOMPARE(music.duration(), 60.0);
+        QCOMPARE(music.position(), 5.0);
+        QVERIFY(music.isPlaying());
+
+        music.playPause();
+        QTRY_COMPARE_WITH_TIMEOUT(other->calls(), QStringList{"PlayPause"}, 5000);
+        QTRY_COMPARE(clock.pendingTimers(), 1);
+        clock.advance(0.2);
+        QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 2, 10000);
+        QVERIFY(!music.isPlaying());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMusicScripts)
+#include "tst_music_scripts.moc"

@@ -1,0 +1,227 @@
+// The settings window on a real X server with a window manager: one window for the whole run,
+// centred once, closed by its close button and brought back where it was, never resizable, and
+// its Quit button ends the process.
+#include "SettingsCases.h"
+#include "X11Window.h"
+
+#include "settings/SettingsView.h"
+#include "settings/SettingsWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QScopeGuard>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const char *const kChildRole = "PELLORI_TEST_SETTINGS_CHILD";
+
+// The child process of quitButtonEndsTheProcess: shows the window, clicks "Quit" once the event
+// loop runs, and reports whether the loop returned.
+int runQuitChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    StoredPreferences prefs;
+    SettingsWindow settings;
+    settings.show(*prefs);
+    if (!QTest::qWaitForWindowExposed(settings.window()))
+        return 2;
+    auto *quit = settings.window()->findChild<QPushButton *>(QStringLiteral("quit"));
+    QTimer::singleShot(0, quit, &QPushButton::click);
+    const int rc = QApplication::exec();
+    fputs("event loop returned\n", stdout);
+    return rc;
+}
+
+} // namespace
+
+class TestSettingsWindow : public QObject
+{
+    Q_OBJECT
+
+    static QList<SettingsView *> settingsWindows()
+    {
+        QList<SettingsView *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *view = qobject_cast<SettingsView *>(w))
+                found << view;
+        return found;
+    }
+
+private slots:
+    void cleanup()
+    {
+        // Each test starts with no window left over, and with the window manager done with the old
+        // ones: a window mapped while it still unmanages another can be left unmapped.
+        QList<xcb_window_t> ids;
+        for (SettingsView *view : settingsWindows()) {
+            if (view->testAttribute(Qt::WA_WState_Created))
+                ids << xcb_window_t(view->winId());
+            delete view;
+        }
+        QTRY_VERIFY(std::none_of(ids.begin(), ids.end(), X11Window::isManaged));
+    }
+
+    void noWindowBeforeTheFirstShow()
+    {
+        SettingsWindow settings;
+        QVERIFY(!settings.window());
+        QVERIFY(settingsWindows().isEmpty());
+    }
+
+    void oneWindowHoweverOftenShown()
+    {
+        StoredPreferences prefs;
+        SettingsWindow settings;
+        settings.show(*prefs);
+        QWidget *first = settings.window();
+        QVERIFY(QTest::qWaitForWindowExposed(first));
+        settings.show(*prefs);
+        settings.show(*prefs);
+        QCOMPARE(settings.window(), first);
+        QCOMPARE(settingsWindows().size(), 1);
+        QCOMPARE(first->windowTitle(), QStringLiteral("Pellori Settings"));
+        const QByteArray wmName =
+            X11Window::property(xcb_window_t(first->winId()), "_NET_WM_NAME", X11Window::atom("UTF8_STRING"));
+        QCOMPARE(QString::fromUtf8(wmName), QStringLiteral("Pellori Settings"));
+    }
+
+    void closeButtonOnlyAndNotResizable()
+    {
+        StoredPreferences prefs;
+        SettingsWindow settings;
+        settings.show(*prefs);
+        QWidget *window = settings.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+
+        const xcb_window_t id = xcb_window_t(window->winId());
+        // What the window asks for: the functions of its Motif hints leave out minimise and maximise.
+        const auto motif = X11Window::listProperty<uint32_t>(id, "_MOTIF_WM_HINTS", X11Window::atom("_MOTIF_WM_HINTS"));
+        QVERIFY(motif.size() >= 2);
+        constexpr uint32_t hasFunctions = 1, minimise = 8, maximise = 16;
+        QVERIFY(motif[0] & hasFunctions);
+        QCOMPARE(motif[1] & (minimise | maximise), 0u);
+
+        // What the window manager grants. (Openbox keeps minimise whatever the hints say; the
+        // desktops' window managers drop it.)
+        QTRY_VERIFY(!X11Window::atoms(id, "_NET_WM_ALLOWED_ACTIONS").isEmpty());
+        const QList<xcb_atom_t> allowed = X11Window::atoms(id, "_NET_WM_ALLOWED_ACTIONS");
+        QVERIFY(allowed.contains(X11Window::atom("_NET_WM_ACTION_CLOSE")));
+        QVERIFY(allowed.contains(X11Window::atom("_NET_WM_ACTION_MOVE")));
+        for (const char *refused : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                    "_NET_WM_ACTION_RESIZE"})
+            QVERIFY2(!allowed.contains(X11Window::atom(refused)), refused);
+    }
+
+    void contentIsNeverCutOff()
+    {
+        StoredPreferences prefs;
+        SettingsWindow settings;
+        settings.show(*prefs);
+        QWidget *window = settings.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->width(), SettingsView::kWidth);
+        QVERIFY(window->height() >= 260);
+        auto *help = window->findChild<QLabel *>(QStringLiteral("help"));
+        QVERIFY(help->height() >= help->heightForWidth(help->width()));
+        auto *quit = window->findChild<QPushButton *>(QStringLiteral("quit"));
+        const QRect quitRect(quit->mapTo(window, QPoint()), quit->size());
+        QVERIFY2(window->rect().contains(quitRect), "the Quit button lies inside the window");
+    }
+
+    void centredOnceThenKeptWhereTheUserLeftIt()
+    {
+        StoredPreferences prefs;
+        SettingsWindow settings;
+        settings.show(*prefs);
+        QWidget *window = settings.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QPoint screenCentre = window->screen()->availableGeometry().center();
+        QTRY_VERIFY((window->geometry().center() - screenCentre).manhattanLength() <= 40);
+
+        const QPoint moved(120, 150);
+        QTRY_VERIFY(X11Window::isFramed(window));
+        X11Window::moveFrame(window, moved);
+        QTRY_COMPARE(window->pos(), moved);
+
+        X11Window::closeFromWindowManager(window);
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(settings.window(), window);
+
+        // Changed while the window was closed: it must show the current values.
+        prefs->setEnabled(NotchModule::music, false);
+        prefs->setEnabled(NotchComponent::airdrop, false);
+
+        settings.show(*prefs);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_COMPARE(window->pos(), moved);
+        QCOMPARE(settingsWindows().size(), 1);
+        QVERIFY(!window->findChild<QAbstractButton *>(QStringLiteral("modeSwitch.music"))->isChecked());
+        QVERIFY(!window->findChild<QCheckBox *>(QStringLiteral("componentCheck.airdrop"))->isChecked());
+        QVERIFY(window->findChild<QCheckBox *>(QStringLiteral("componentCheck.shelf"))->isChecked());
+    }
+
+    void everyShowRaisesAndFocusesIt()
+    {
+        StoredPreferences prefs;
+        SettingsWindow settings;
+        settings.show(*prefs);
+        QWidget *window = settings.window();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+
+        auto other = std::make_unique<QWidget>();
+        other->setWindowTitle(QStringLiteral("another window"));
+        other->setGeometry(window->geometry().adjusted(-20, -20, 20, 20));
+        other->show();
+        other->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(other.get()));
+        const xcb_window_t otherId = xcb_window_t(other->winId());
+        const auto forget = qScopeGuard([&] {
+            other.reset();
+            QTRY_VERIFY(!X11Window::isManaged(otherId));
+        });
+        QTRY_COMPARE(X11Window::topmost(), otherId);
+
+        settings.show(*prefs);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_COMPARE(X11Window::topmost(), xcb_window_t(window->winId()));
+    }
+
+    void quitButtonEndsTheProcess()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildRole), QStringLiteral("quit"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        const bool finished = child.waitForFinished(20000);
+        if (!finished)
+            child.kill();
+        QVERIFY2(finished, "the child still runs after Quit");
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("event loop returned\n"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildRole))
+        return runQuitChild(argc, argv);
+    QApplication app(argc, argv);
+    TestSettingsWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settings_window.moc"

@@ -1,0 +1,313 @@
+// The tray icon on a private session bus with a tray host: it registers, its menu reads as the
+// four entries a host shows, choosing "Settings…" opens the one settings window and choosing
+// "Quit Pellori" ends the process.
+#include "SettingsCases.h"
+#include "support/FakeStatusNotifierWatcher.h"
+
+#include "app/StatusItem.h"
+#include "settings/SettingsView.h"
+#include "settings/SettingsWindow.h"
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QMenu>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const char *const kChildRole = "PELLORI_TEST_TRAY_CHILD";
+
+// The child process of quitPelloriEndsTheProcess: a tray icon, and word when the event loop returns.
+int runTrayChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    StatusItem item;
+    const int rc = QApplication::exec();
+    fputs("event loop returned\n", stdout);
+    return rc;
+}
+
+// One entry of a com.canonical.dbusmenu layout.
+struct MenuNode {
+    int id = 0;
+    QVariantMap properties;
+    QList<MenuNode> children;
+};
+
+MenuNode parseNode(const QDBusArgument &arg)
+{
+    MenuNode node;
+    arg.beginStructure();
+    arg >> node.id >> node.properties;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QDBusVariant child;
+        arg >> child;
+        node.children << parseNode(qvariant_cast<QDBusArgument>(child.variant()));
+    }
+    arg.endArray();
+    arg.endStructure();
+    return node;
+}
+
+QList<QStringList> shortcutOf(const MenuNode &node)
+{
+    QList<QStringList> chords;
+    if (!node.properties.contains(QStringLiteral("shortcut")))
+        return chords;
+    const QDBusArgument arg = qvariant_cast<QDBusArgument>(node.properties.value(QStringLiteral("shortcut")));
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QStringList chord;
+        arg >> chord;
+        chords << chord;
+    }
+    arg.endArray();
+    return chords;
+}
+
+// A host's side of the bus: its own connection, and calls that keep the event loop running so
+// the item, served on this thread, can answer.
+class Host
+{
+public:
+    Host() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tray-host"))) {}
+    ~Host() { QDBusConnection::disconnectFromBus(QStringLiteral("tray-host")); }
+
+    QVariant itemProperty(const QString &service, const QString &name)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("Get"));
+        call << QStringLiteral("org.kde.StatusNotifierItem") << name;
+        const QDBusMessage reply = m_bus.call(call, QDBus::BlockWithGui);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
+    }
+
+    QString menuPath(const QString &service)
+    {
+        return qvariant_cast<QDBusObjectPath>(itemProperty(service, QStringLiteral("Menu"))).path();
+    }
+
+    std::optional<MenuNode> layout(const QString &service)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, menuPath(service),
+                                                           QStringLiteral("com.canonical.dbusmenu"),
+                                                           QStringLiteral("GetLayout"));
+        call << 0 << -1 << QStringList();
+        const QDBusMessage reply = m_bus.call(call, QDBus::BlockWithGui);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
+            return std::nullopt;
+        return parseNode(qvariant_cast<QDBusArgument>(reply.arguments().at(1)));
+    }
+
+    // Chooses an entry as a host does when it is clicked.
+    void click(const QString &service, int id)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, menuPath(service),
+                                                           QStringLiteral("com.canonical.dbusmenu"),
+                                                           QStringLiteral("Event"));
+        call << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QString())) << 0u;
+        m_bus.asyncCall(call);
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+int idOf(const MenuNode &root, const QString &label)
+{
+    for (const MenuNode &child : root.children)
+        if (child.properties.value(QStringLiteral("label")).toString() == label)
+            return child.id;
+    return -1;
+}
+
+} // namespace
+
+class TestStatusItem : public QObject
+{
+    Q_OBJECT
+
+    FakeStatusNotifierWatcherThread m_watcher;
+    std::unique_ptr<StoredPreferences> m_prefs;
+    std::unique_ptr<SettingsWindow> m_settings;
+    std::unique_ptr<StatusItem> m_item;
+    std::unique_ptr<Host> m_host;
+    QString m_service;
+
+    static QList<SettingsView *> settingsWindows()
+    {
+        QList<SettingsView *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *view = qobject_cast<SettingsView *>(w))
+                found << view;
+        return found;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The host must be there before the first tray icon asks for one.
+        QVERIFY(m_watcher.start());
+        m_prefs = std::make_unique<StoredPreferences>();
+        m_settings = std::make_unique<SettingsWindow>();
+        m_item = std::make_unique<StatusItem>();
+        connect(m_item.get(), &StatusItem::openSettings, m_settings.get(),
+                [this] { m_settings->show(**m_prefs); });
+        m_host = std::make_unique<Host>();
+        QTRY_COMPARE(m_watcher.items().size(), 1);
+        m_service = m_watcher.items().constFirst();
+    }
+
+    void cleanupTestCase()
+    {
+        m_host.reset();
+        m_item.reset();
+        m_settings.reset();
+    }
+
+    void menuHasTheFourEntries()
+    {
+        const std::optional<MenuNode> root = m_host->layout(m_service);
+        QVERIFY(root);
+        QCOMPARE(root->children.size(), 4);
+        const MenuNode &hint = root->children[0];
+        QCOMPARE(hint.properties.value(QStringLiteral("label")).toString(), QStringLiteral("Hover the notch to open"));
+        QCOMPARE(hint.properties.value(QStringLiteral("enabled"), true).toBool(), false);
+        QVERIFY(shortcutOf(hint).isEmpty());
+
+        QCOMPARE(root->children[1].properties.value(QStringLiteral("type")).toString(), QStringLiteral("separator"));
+
+        const MenuNode &settings = root->children[2];
+        QCOMPARE(settings.properties.value(QStringLiteral("label")).toString(), QStringLiteral("Settings\u2026"));
+        QCOMPARE(settings.properties.value(QStringLiteral("enabled"), true).toBool(), true);
+        QCOMPARE(shortcutOf(settings), (QList<QStringList>{{"Control", ","}}));
+
+        const MenuNode &quit = root->children[3];
+        QCOMPARE(quit.properties.value(QStringLiteral("label")).toString(), QStringLiteral("Quit Pellori"));
+        QCOMPARE(quit.properties.value(QStringLiteral("enabled"), true).toBool(), true);
+        QCOMPARE(shortcutOf(quit), (QList<QStringList>{{"Control", "Q"}}));
+    }
+
+    void choosingSettingsTwiceShowsOneWindow()
+    {
+        const std::optional<MenuNode> root = m_host->layout(m_service);
+        QVERIFY(root);
+        const int settings = idOf(*root, QStringLiteral("Settings\u2026"));
+        QVERIFY(settings > 0);
+
+        QSignalSpy chosen(m_item.get(), &StatusItem::openSettings);
+        m_host->click(m_service, settings);
+        QTRY_VERIFY(m_settings->window() && m_settings->window()->isVisible());
+        QWidget *window = m_settings->window();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+
+        window->close();
+        QVERIFY(!window->isVisible());
+        m_host->click(m_service, settings);
+        QTRY_VERIFY(window->isVisible());
+        m_host->click(m_service, settings);
+        QTRY_COMPARE(chosen.count(), 3);
+        QCOMPARE(m_settings->window(), window);
+        QCOMPARE(settingsWindows().size(), 1);
+    }
+
+    void iconAndTooltip()
+    {
+        // The "menubar" image, with its sharper copy, reached the host.
+        const QDBusArgument pixmaps = qvariant_cast<QDBusArgument>(m_host->itemProperty(m_service, "IconPixmap"));
+        QList<QSize> sizes;
+        pixmaps.beginArray();
+        while (!pixmaps.atEnd()) {
+            int w = 0, h = 0;
+            QByteArray data;
+            pixmaps.beginStructure();
+            pixmaps >> w >> h >> data;
+            pixmaps.endStructure();
+            sizes << QSize(w, h);
+        }
+        pixmaps.endArray();
+        QVERIFY2(sizes.contains(QSize(18, 18)), qPrintable(QDebug::toString(sizes)));
+
+        const QDBusArgument tip = qvariant_cast<QDBusArgument>(m_host->itemProperty(m_service, "ToolTip"));
+        QString iconName, title, description;
+        tip.beginStructure();
+        tip >> iconName;
+        tip.beginArray();
+        while (!tip.atEnd()) {
+            int w = 0, h = 0;
+            QByteArray data;
+            tip.beginStructure();
+            tip >> w >> h >> data;
+            tip.endStructure();
+        }
+        tip.endArray();
+        tip >> title >> description;
+        tip.endStructure();
+        QCOMPARE(title, QStringLiteral("Pellori"));
+    }
+
+    void missingImageFallsBackToTheSymbol()
+    {
+        const QIcon image = StatusItem::icon();
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.pixmap(QSize(18, 18)).toImage().convertToFormat(QImage::Format_ARGB32),
+                 QImage(QStringLiteral(":/menubar.png")).convertToFormat(QImage::Format_ARGB32));
+
+        const QIcon fallback = StatusItem::icon(QStringLiteral(":/no-such-image.png"));
+        QVERIFY(!fallback.isNull());
+        QVERIFY(!fallback.pixmap(QSize(18, 18)).isNull());
+    }
+
+    void quitPelloriEndsTheProcess()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildRole), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            if (child.state() != QProcess::NotRunning) {
+                child.kill();
+                child.waitForFinished();
+            }
+        });
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_watcher.items().size() == 2, 20000);
+        const QString service = m_watcher.items().constLast();
+        QVERIFY(service != m_service);
+        const std::optional<MenuNode> root = m_host->layout(service);
+        QVERIFY(root);
+        m_host->click(service, idOf(*root, QStringLiteral("Quit Pellori")));
+
+        QVERIFY2(child.waitForFinished(20000), "the child still runs after Quit Pellori");
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("event loop returned\n"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildRole))
+        return runTrayChild(argc, argv);
+    QApplication app(argc, argv);
+    TestStatusItem test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_status_item.moc"

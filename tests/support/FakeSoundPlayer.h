@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/SoundPlayer.h"
+
+#include <QStringList>
+
+// Remembers the sounds asked for instead of playing them.
+class FakeSoundPlayer : public SoundPlayer
+{
+public:
+    QStringList played;
+    void play(const QString &name) override { played.append(name); }
+};

@@ -1,0 +1,399 @@
+#include "support/ControllerFixture.h"
+
+#include "ui/Palette.h"
+#include "ui/Symbols.h"
+
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSGRendererInterface>
+#include <QtQuickTest/quicktest.h>
+#include <QtTest>
+
+namespace {
+
+const QColor kBackdrop(128, 128, 128);
+
+void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == name)
+            found.append(child);
+        collect(child, name, found);
+    }
+}
+
+// The visible item of that name in the visual tree, or null.
+QQuickItem *find(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    collect(root, name, found);
+    for (QQuickItem *item : found)
+        if (item->isVisible())
+            return item;
+    return nullptr;
+}
+
+QRectF rectIn(QQuickItem *item, QQuickItem *ancestor)
+{
+    return item->mapRectToItem(ancestor, QRectF(0, 0, item->width(), item->height()));
+}
+
+// As 8-bit RGBA, which is what is drawn: QML and C++ round fractional colours differently.
+QRgb colour(QObject *item, const char *property = "color") { return item->property(property).value<QColor>().rgba(); }
+
+QString typeName(QObject *object)
+{
+    const QString name = QString::fromLatin1(object->metaObject()->className());
+    return name.left(name.indexOf(QLatin1Char('_')));
+}
+
+QVariant evaluate(QQuickItem *item, const QString &expression)
+{
+    QQmlExpression e(qmlContext(item), item, expression);
+    return e.evaluate();
+}
+
+} // namespace
+
+class RootViewTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ControllerFixture> fixture;
+    std::unique_ptr<QQuickView> view;
+
+    QQuickItem *root() const { return view->rootObject(); }
+
+    bool show(QSize size, qreal notchHeight = 24, bool isRealNotch = false)
+    {
+        view = std::make_unique<QQuickView>();
+        view->setColor(kBackdrop);
+        view->setInitialProperties({
+            {QStringLiteral("notchHeight"), notchHeight},
+            {QStringLiteral("isRealNotch"), isRealNotch},
+            {QStringLiteral("store"), QVariant::fromValue(&fixture->store)},
+            {QStringLiteral("shelf"), QVariant::fromValue(&fixture->shelf)},
+            {QStringLiteral("music"), QVariant::fromValue(&fixture->music)},
+            {QStringLiteral("clipboard"), QVariant::fromValue(&fixture->clipboard)},
+            {QStringLiteral("focusTimer"), QVariant::fromValue(&fixture->focusTimer)},
+            {QStringLiteral("preferences"), QVariant::fromValue(&fixture->preferences)},
+            {QStringLiteral("controller"), QVariant::fromValue(&fixture->controller)},
+        });
+        view->setSource(QUrl(QStringLiteral("qrc:/Pellori/NotchRootView.qml")));
+        if (!root())
+            return false;
+        view->resize(size);
+        view->show();
+        return QTest::qWaitForWindowExposed(view.get()) && settle();
+    }
+
+    bool settle() { return QQuickTest::qWaitForPolish(view.get()); }
+
+    // Rests the pointer on the closed notch until the controller opens the panel.
+    bool open()
+    {
+        fixture->controller.start();
+        const QRectF notch = fixture->controller.geometry() ? fixture->controller.geometry()->notchRect() : QRectF();
+        fixture->monitors.moveTo(notch.center());
+        fixture->clock.advance(0.1);
+        return fixture->controller.isOpen() && settle();
+    }
+
+    void configureOnly(const QList<NotchModule> &modules)
+    {
+        for (NotchModule m : Notch::allModules())
+            fixture->preferences.setEnabled(m, modules.contains(m));
+    }
+
+    void click(QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        settle();
+    }
+
+private slots:
+    void initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
+    void init()
+    {
+        // A binding that fails (an undefined colour, a missing property) must not pass unseen.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        fixture = std::make_unique<ControllerFixture>();
+    }
+
+    void cleanup()
+    {
+        view.reset();
+        fixture.reset();
+    }
+
+    void closedFaceMarksTheHoverAreaOnlyWithoutARealNotch_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("isRealNotch");
+        QTest::newRow("fallback strip") << QSize(190, 24) << false;
+        QTest::newRow("follows a wider window") << QSize(300, 40) << false;
+        QTest::newRow("real notch") << QSize(190, 24) << true;
+    }
+    void closedFaceMarksTheHoverAreaOnlyWithoutARealNotch()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, isRealNotch);
+        QVERIFY(show(window, 24, isRealNotch));
+        QCOMPARE(root()->size(), QSizeF(window));
+        QVERIFY(find(root(), QStringLiteral("closedFace")));
+        QVERIFY(!find(root(), QStringLiteral("openSheet")));
+
+        const QRectF handleRect((window.width() - 34) / 2.0, window.height() - 3 - 3, 34, 3);
+        QQuickItem *handle = find(root(), QStringLiteral("handle"));
+        QCOMPARE(handle != nullptr, !isRealNotch);
+        if (handle) {
+            QCOMPARE(rectIn(handle, root()), handleRect);
+            QCOMPARE(colour(handle), QColor::fromRgbF(1, 1, 1, 0.22f).rgba());
+        }
+
+        // Nothing but the handle is drawn.
+        const QImage shot = view->grabWindow();
+        const QRect inked = handleRect.toAlignedRect();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (isRealNotch || !inked.contains(x, y))
+                    QCOMPARE(QColor(shot.pixel(x, y)), kBackdrop);
+        if (!isRealNotch)
+            QVERIFY(QColor(shot.pixel(inked.center())).lightness() > kBackdrop.lightness());
+    }
+
+    void dropTargetCoversBothFaces()
+    {
+        QVERIFY(show(QSize(190, 24)));
+        const auto dropTarget = [&]() -> QQuickItem * {
+            for (QQuickItem *item : root()->childItems())
+                if (typeName(item) == QLatin1String("ShelfDropTarget"))
+                    return item;
+            return nullptr;
+        };
+        QQuickItem *target = dropTarget();
+        QVERIFY(target);
+        QCOMPARE(rectIn(target, root()), QRectF(0, 0, 190, 24));
+        QCOMPARE(target->property("controller").value<QObject *>(), &fixture->controller);
+        QCOMPARE(target->property("shelf").value<QObject *>(), &fixture->shelf);
+
+        QVERIFY(open());
+        view->resize(560, 190);
+        QTRY_COMPARE(root()->size(), QSizeF(560, 190));
+        QCOMPARE(dropTarget(), target);
+        QCOMPARE(rectIn(target, root()), QRectF(0, 0, 560, 190));
+    }
+
+    void openSheetStacksBarPageAndSwitcherAboveTheShadowRoom_data()
+    {
+        QTest::addColumn<qreal>("notchHeight");
+        QTest::newRow("fallback strip") << 24.0;
+        QTest::newRow("camera notch") << 32.0;
+    }
+    void openSheetStacksBarPageAndSwitcherAboveTheShadowRoom()
+    {
+        QFETCH(qreal, notchHeight);
+        const int height = int(notchHeight) + 166;
+        QVERIFY(show(QSize(560, height), notchHeight));
+        QVERIFY(open());
+        QVERIFY(!find(root(), QStringLiteral("closedFace")));
+        QQuickItem *r = root();
+
+        QCOMPARE(rectIn(find(r, QStringLiteral("card")), r), QRectF(0, 0, 560, height - 16));
+        QCOMPARE(rectIn(find(r, QStringLiteral("topBar")), r), QRectF(0, 0, 560, notchHeight));
+        QCOMPARE(rectIn(find(r, QStringLiteral("mascot")), r), QRectF(14, (notchHeight - 18) / 2, 18, 18));
+        QCOMPARE(rectIn(find(r, QStringLiteral("settingsButton")), r),
+                 QRectF(560 - 14 - 22, (notchHeight - 22) / 2, 22, 22));
+        QCOMPARE(rectIn(find(r, QStringLiteral("page")), r), QRectF(16, notchHeight, 528, 120));
+        QCOMPARE(rectIn(find(r, QStringLiteral("page"))->property("item").value<QQuickItem *>(), r),
+                 QRectF(16, notchHeight, 528, 120));
+        QCOMPARE(rectIn(find(r, QStringLiteral("moduleSwitcher")), r), QRectF(16, notchHeight + 120, 528, 22));
+        // 8 under the switcher inside the card, then the 16 left for the shadow.
+        QCOMPARE(height - (notchHeight + 120 + 22), 8.0 + 16.0);
+
+        QQuickItem *outline = find(r, QStringLiteral("cardOutline"));
+        QCOMPARE(outline->property("radius").toReal(), 26.0);
+        QCOMPARE(outline->property("strokeWidth").toReal(), 1.0);
+        QCOMPARE(colour(outline, "strokeColor"), Palette::hairline().rgba());
+        QCOMPARE(colour(find(r, QStringLiteral("cardBackground"))), Palette::surface().rgba());
+
+        const QImage shot = view->grabWindow();
+        const int bottom = height - 16; // first row below the card
+        const auto at = [&](int x, int y) { return QColor(shot.pixel(x, y)); };
+        QCOMPARE(at(280, height / 2), QColor(Qt::black));
+        // The hairline runs along the top edge and the sides too.
+        QVERIFY(at(280, 0).lightness() > 10);
+        QVERIFY(at(0, height / 2).lightness() > 10);
+        QVERIFY(at(559, height / 2).lightness() > 10);
+        // The rounded corner lets the backdrop through, darkened by the shadow.
+        QVERIFY(at(1, bottom - 2).lightness() > 40);
+        // The shadow falls below the card and fades out within the room left for it.
+        QVERIFY(at(280, bottom + 2).lightness() < kBackdrop.lightness() - 30);
+        QVERIFY(at(280, bottom + 2).lightness() < at(280, bottom + 10).lightness());
+        QVERIFY(std::abs(at(280, height - 1).lightness() - kBackdrop.lightness()) < 6);
+    }
+
+    void pageFollowsTheModeWithItsObjects_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("objects");
+        QTest::newRow("tasks") << "tasks" << "TasksView"
+                               << QStringList{"preferences", "focusTimer", "store", "controller"};
+        QTest::newRow("files") << "files" << "FileShelfView" << QStringList{"shelf", "preferences"};
+        QTest::newRow("music") << "music" << "MusicView" << QStringList{"music", "preferences"};
+        QTest::newRow("clipboard") << "clipboard" << "ClipboardView" << QStringList{"clipboard"};
+    }
+    void pageFollowsTheModeWithItsObjects()
+    {
+        QFETCH(QString, module);
+        QFETCH(QString, page);
+        QFETCH(QStringList, objects);
+        QVERIFY(show(QSize(560, 190)));
+        QVERIFY(open());
+        fixture->controller.select(module);
+        QCOMPARE(fixture->controller.moduleName(), module);
+        QVERIFY(settle());
+        auto *item = find(root(), QStringLiteral("page"))->property("item").value<QQuickItem *>();
+        QVERIFY(item);
+        QCOMPARE(typeName(item), page);
+        const QHash<QString, QObject *> expected{
+            {"store", &fixture->store},           {"shelf", &fixture->shelf},
+            {"music", &fixture->music},           {"clipboard", &fixture->clipboard},
+            {"focusTimer", &fixture->focusTimer}, {"preferences", &fixture->preferences},
+            {"controller", &fixture->controller},
+        };
+        for (const QString &name : objects)
+            QCOMPARE(item->property(qPrintable(name)).value<QObject *>(), expected.value(name));
+    }
+
+    void settingsButtonSwapsThePageAndTurnsIntoAClose()
+    {
+        QVERIFY(show(QSize(560, 190)));
+        QVERIFY(open());
+        QQuickItem *button = find(root(), QStringLiteral("settingsButton"));
+        QQuickItem *symbol = find(root(), QStringLiteral("settingsSymbol"));
+        QQuickItem *page = find(root(), QStringLiteral("page"));
+        const QString modePage = typeName(page->property("item").value<QObject *>());
+
+        const auto check = [&](bool settings) {
+            QCOMPARE(fixture->controller.isShowingSettings(), settings);
+            QCOMPARE(symbol->property("text").toString(),
+                     Symbols::glyph(settings ? QStringLiteral("xmark") : QStringLiteral("gearshape")));
+            QCOMPARE(colour(symbol), settings ? Palette::primaryText().rgba() : Palette::mutedText().rgba());
+            QCOMPARE(symbol->property("pixelSize").toReal(), 11.0);
+            QCOMPARE(symbol->property("weight").toInt(), int(QFont::Medium));
+            QCOMPARE(evaluate(button, QStringLiteral("ToolTip.text")).toString(),
+                     settings ? QStringLiteral("Close settings") : QStringLiteral("Settings"));
+            QCOMPARE(typeName(page->property("item").value<QObject *>()),
+                     settings ? QStringLiteral("SettingsModuleView") : modePage);
+            QCOMPARE(find(root(), QStringLiteral("switcherTitle"))->property("text").toString(),
+                     settings ? QStringLiteral("SETTINGS") : QStringLiteral("TASKS"));
+        };
+        check(false);
+        click(button);
+        check(true);
+        click(button);
+        check(false);
+    }
+
+    // The switcher alone, over the real controller and preferences.
+    void switcherNamesTheModeAndCyclesOnlyWhenItCan_data()
+    {
+        QTest::addColumn<QList<NotchModule>>("configured");
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("chevrons");
+        const QList<NotchModule> all = Notch::allModules();
+        QTest::newRow("tasks") << all << "tasks" << false << "checklist" << "TASKS" << true;
+        QTest::newRow("files are the tray") << all << "files" << false << "tray.full" << "TRAY" << true;
+        QTest::newRow("music") << all << "music" << false << "music.note" << "MUSIC" << true;
+        QTest::newRow("clipboard") << all << "clipboard" << false << "doc.on.clipboard" << "CLIPBOARD" << true;
+        QTest::newRow("only tasks") << QList<NotchModule>{NotchModule::tasks} << "tasks" << false << "checklist"
+                                    << "TASKS" << false;
+        QTest::newRow("settings page") << all << "music" << true << "gearshape" << "SETTINGS" << false;
+    }
+    void switcherNamesTheModeAndCyclesOnlyWhenItCan()
+    {
+        QFETCH(QList<NotchModule>, configured);
+        QFETCH(QString, module);
+        QFETCH(bool, settings);
+        QFETCH(QString, symbol);
+        QFETCH(QString, title);
+        QFETCH(bool, chevrons);
+        configureOnly(configured);
+        fixture->controller.select(module);
+        if (settings)
+            fixture->controller.toggleSettings();
+
+        view = std::make_unique<QQuickView>();
+        view->setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(&fixture->controller)},
+                                    {QStringLiteral("preferences"), QVariant::fromValue(&fixture->preferences)}});
+        view->setSource(QUrl(QStringLiteral("qrc:/Pellori/ModuleSwitcher.qml")));
+        QVERIFY(root());
+        root()->setSize(QSizeF(528, 22)); // the content column's width
+        view->resize(528, 22);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(settle());
+
+        QCOMPARE(root()->size(), QSizeF(528, 22));
+        QCOMPARE(root()->property("canCycle").toBool(), chevrons);
+        QQuickItem *label = find(root(), QStringLiteral("switcherLabel"));
+        QQuickItem *glyph = find(root(), QStringLiteral("switcherSymbol"));
+        QQuickItem *text = find(root(), QStringLiteral("switcherTitle"));
+        QCOMPARE(glyph->property("text").toString(), Symbols::glyph(symbol));
+        QCOMPARE(text->property("text").toString(), title);
+        QCOMPARE(colour(glyph), Palette::secondaryText().rgba());
+        QCOMPARE(colour(text), Palette::secondaryText().rgba());
+        const auto font = text->property("font").value<QFont>();
+        QCOMPARE(font.pixelSize(), 9);
+        QCOMPARE(font.weight(), QFont::DemiBold);
+        QVERIFY(std::abs(font.letterSpacing() - 0.8) <= 1.0 / 64); // stored in 1/64ths
+        QCOMPARE(rectIn(text, root()).left() - rectIn(glyph, root()).right(), 5.0);
+        // Centred, with or without the chevrons.
+        QVERIFY(std::abs(rectIn(label, root()).center().x() - 264) <= 0.5); // anchors keep whole pixels
+
+        QQuickItem *previous = find(root(), QStringLiteral("previousModule"));
+        QQuickItem *next = find(root(), QStringLiteral("nextModule"));
+        QCOMPARE(previous != nullptr, chevrons);
+        QCOMPARE(next != nullptr, chevrons);
+        if (chevrons) {
+            QCOMPARE(rectIn(previous, root()), QRectF(0, 0, 22, 22));
+            QCOMPARE(rectIn(next, root()), QRectF(506, 0, 22, 22));
+        }
+    }
+
+    void chevronsStepThroughTheConfiguredModesAndWrap()
+    {
+        configureOnly({NotchModule::tasks, NotchModule::music, NotchModule::clipboard});
+        QVERIFY(show(QSize(560, 190)));
+        QVERIFY(open());
+        fixture->controller.select(QStringLiteral("tasks"));
+        QVERIFY(settle());
+        QQuickItem *previous = find(root(), QStringLiteral("previousModule"));
+        QQuickItem *next = find(root(), QStringLiteral("nextModule"));
+        QVERIFY(previous && next);
+
+        click(previous);
+        QCOMPARE(fixture->controller.moduleName(), QStringLiteral("clipboard"));
+        QCOMPARE(find(root(), QStringLiteral("switcherTitle"))->property("text").toString(),
+                 QStringLiteral("CLIPBOARD"));
+        click(next);
+        QCOMPARE(fixture->controller.moduleName(), QStringLiteral("tasks"));
+        click(next);
+        QCOMPARE(fixture->controller.moduleName(), QStringLiteral("music"));
+        QCOMPARE(typeName(find(root(), QStringLiteral("page"))->property("item").value<QObject *>()),
+                 QStringLiteral("MusicView"));
+    }
+};
+
+QTEST_MAIN(RootViewTest)
+#include "tst_rootview.moc"
