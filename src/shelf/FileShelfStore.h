@@ -1,14 +1,72 @@
 #pragma once
 
-#include <QObject>
+#include <QAbstractListModel>
+#include <QList>
+#include <QUrl>
+#include <QUuid>
 #include <QtQml/qqmlregistration.h>
 
-// The shelf of files dropped on the notch, persisted in shelf.json. (Filled in by the files work.)
-class FileShelfStore : public QObject
+class Workspace;
+
+// The shelf of files dropped on the notch: references only (files are never copied, moved or
+// deleted), most recent batch first, persisted in shelf.json as a list of paths. It is also the
+// list model the shelf page draws its chips from.
+class FileShelfStore : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
+    Q_PROPERTY(int count READ count NOTIFY itemsChanged)
+
 public:
-    explicit FileShelfStore(const QString &filePath = QString(), QObject *parent = nullptr);
+    struct Item {
+        QUuid id;
+        QUrl url; // a local file URL; a folder's ends in a slash
+        bool operator==(const Item &other) const { return id == other.id && url == other.url; }
+    };
+
+    enum Role { IdRole = Qt::UserRole + 1, UrlRole, PathRole, NameRole, MimeTypeRole, UriListRole };
+
+    // filePath empty: shelf.json in the per-user data folder. The workspace reveals files in the
+    // file viewer; without one, revealing does nothing.
+    explicit FileShelfStore(const QString &filePath = QString(), Workspace *workspace = nullptr,
+                            QObject *parent = nullptr);
+
+    const QList<Item> &items() const { return m_items; }
+    int count() const { return int(m_items.size()); }
+    QString filePath() const { return m_filePath; }
+
+    // Puts the files that exist and are not on the shelf yet at the front, in the given order,
+    // and saves; writes nothing when none is new.
+    Q_INVOKABLE void add(const QList<QUrl> &urls);
+    void remove(const Item &item);
+    Q_INVOKABLE void remove(const QString &id);
+    // Shows the item in the desktop's file viewer.
+    Q_INVOKABLE void reveal(const QString &id) const;
+
+    // The file URL of an existing local file or folder, in the form the shelf keeps it; empty
+    // for anything else (other schemes, relative or missing paths).
+    static QUrl shelfURL(const QUrl &url);
+    // The path written to the file: no scheme, no escapes, no trailing slash.
+    static QString storedPath(const QUrl &url);
+    // Whether a drag carries anything the shelf could take: at least one local file URL.
+    Q_INVOKABLE static bool hasFileURLs(const QList<QUrl> &urls);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void itemsChanged();
+
+private:
+    QList<Item> load();
+    void save();
+    int indexOf(const QString &id) const;
+
+    QList<Item> m_items;
+    QString m_filePath;
+    Workspace *m_workspace = nullptr;
+    // The file was there but could not be read; it is moved aside before it is replaced.
+    bool m_mustSetAside = false;
 };

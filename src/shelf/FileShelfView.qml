@@ -1,9 +1,136 @@
 import Pellori
 import QtQuick
+import QtQuick.Layouts
+import QtQuick.Shapes
 
-// The files page. (Placeholder until the files work lands.)
+// The files page: the AirDrop zone, a hairline, and the shelf of chips (or a dashed
+// placeholder while the shelf is empty), each shown as its component is enabled.
 Item {
+    id: root
     required property FileShelfStore shelf
     required property Preferences preferences
+
+    readonly property bool showsAirDrop: preferences.enabledComponents.indexOf("airdrop") >= 0
+    readonly property bool showsShelf: preferences.enabledComponents.indexOf("shelf") >= 0
+
+    objectName: "fileShelfView"
     implicitHeight: 120
+    height: 120
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 12
+
+        AirDropZone {
+            objectName: "airDropZone"
+            visible: root.showsAirDrop
+            shelf: root.shelf
+            Layout.alignment: Qt.AlignVCenter
+            Layout.preferredWidth: 62
+            Layout.preferredHeight: 56
+        }
+
+        Rectangle {
+            objectName: "shelfDivider"
+            visible: root.showsAirDrop && root.showsShelf
+            color: Palette.hairline
+            Layout.alignment: Qt.AlignVCenter
+            Layout.preferredWidth: 1
+            Layout.preferredHeight: 44
+        }
+
+        Item {
+            id: placeholder
+            objectName: "shelfPlaceholder"
+            visible: root.showsShelf && root.shelf.count === 0
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            Layout.preferredHeight: 76
+
+            readonly property real radius: 10
+
+            // A 1-wide dashed outline inside the edge: the path runs half a point in.
+            Shape {
+                id: outline
+                objectName: "placeholderShape"
+                anchors.fill: parent
+                layer.enabled: true
+                layer.samples: 4
+                readonly property real l: 0.5
+                readonly property real t: 0.5
+                readonly property real rr: width - 0.5
+                readonly property real b: height - 0.5
+                readonly property real r: placeholder.radius - 0.5
+                ShapePath {
+                    objectName: "placeholderOutline"
+                    strokeColor: Qt.rgba(Palette.primaryText.r, Palette.primaryText.g, Palette.primaryText.b, 0.14)
+                    strokeWidth: 1
+                    strokeStyle: ShapePath.DashLine
+                    dashPattern: [4, 4]
+                    fillColor: "transparent"
+                    startX: outline.l + outline.r; startY: outline.t
+                    PathLine { x: outline.rr - outline.r; y: outline.t }
+                    PathArc { x: outline.rr; y: outline.t + outline.r; radiusX: outline.r; radiusY: outline.r }
+                    PathLine { x: outline.rr; y: outline.b - outline.r }
+                    PathArc { x: outline.rr - outline.r; y: outline.b; radiusX: outline.r; radiusY: outline.r }
+                    PathLine { x: outline.l + outline.r; y: outline.b }
+                    PathArc { x: outline.l; y: outline.b - outline.r; radiusX: outline.r; radiusY: outline.r }
+                    PathLine { x: outline.l; y: outline.t + outline.r }
+                    PathArc { x: outline.l + outline.r; y: outline.t; radiusX: outline.r; radiusY: outline.r }
+                }
+            }
+
+            Text {
+                objectName: "placeholderText"
+                anchors.centerIn: parent
+                text: "Drop files here"
+                font.pixelSize: 11
+                color: Palette.mutedText
+            }
+        }
+
+        Flickable {
+            id: scroller
+            objectName: "shelfScroller"
+            visible: root.showsShelf && root.shelf.count > 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            // Room for the last chip's remove button, which sticks out 4 to the right.
+            contentWidth: chips.width + 4
+            contentHeight: height
+            // Pressing and moving on a chip drags the file out, so only the wheel scrolls.
+            interactive: false
+            boundsBehavior: Flickable.StopAtBounds
+
+            WheelHandler {
+                objectName: "shelfWheel"
+                target: null
+                onWheel: (event) => {
+                    const delta = event.angleDelta.x !== 0 ? event.angleDelta.x : event.angleDelta.y
+                    const most = Math.max(0, scroller.contentWidth - scroller.width)
+                    scroller.contentX = Math.min(most, Math.max(0, scroller.contentX - delta / 2))
+                }
+            }
+
+            Row {
+                id: chips
+                objectName: "shelfChips"
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+                Repeater {
+                    model: root.shelf
+                    delegate: ShelfChip {
+                        shelf: root.shelf
+                    }
+                }
+            }
+        }
+
+        Item {
+            objectName: "shelfSpacer"
+            visible: !root.showsShelf
+            Layout.fillWidth: true
+        }
+    }
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QUrl>
+
+// The desktop's file viewer.
+class Workspace
+{
+public:
+    virtual ~Workspace() = default;
+    // Opens the file viewer with this file or folder selected; returns at once.
+    virtual void activateFileViewerSelecting(const QUrl &url) = 0;
+};

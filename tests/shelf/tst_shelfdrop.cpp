@@ -1,0 +1,257 @@
+#include "ShelfPage.h"
+#include "WindowDrag.h"
+#include "shelf/DropSupport.h"
+#include "support/ControllerFixture.h"
+
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+// The controller started over fakes, its panel closed on the notch.
+std::unique_ptr<ControllerFixture> startedController(bool filesMode = true)
+{
+    auto f = std::make_unique<ControllerFixture>();
+    if (!filesMode)
+        f->preferences.setEnabled(NotchModule::files, false);
+    f->controller.start();
+    QCoreApplication::sendPostedEvents();
+    return f;
+}
+
+QString makeFile(const ControllerFixture &f, const QString &name)
+{
+    const QString path = f.dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
+        qFatal("cannot make %s", qPrintable(path));
+    return path;
+}
+
+QStringList shelfPaths(const FileShelfStore &shelf)
+{
+    QStringList list;
+    for (const auto &item : shelf.items())
+        list << FileShelfStore::storedPath(item.url);
+    return list;
+}
+
+std::unique_ptr<QQuickView> dropTarget(ControllerFixture &f)
+{
+    return showView(QStringLiteral("ShelfDropTarget.qml"),
+                    {{"controller", QVariant::fromValue(&f.controller)}, {"shelf", QVariant::fromValue(&f.shelf)}},
+                    QSize(560, 190));
+}
+
+const QPointF middle(280, 95);
+
+} // namespace
+
+class TestShelfDrop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void completionRunsOnceLaterOnTheMainThread_data()
+    {
+        QTest::addColumn<QList<QUrl>>("items");
+        QTest::addColumn<QList<QUrl>>("expected");
+        const QUrl a = QUrl::fromLocalFile("/tmp/a"), b = QUrl::fromLocalFile("/tmp/b");
+        QTest::newRow("two files") << QList<QUrl>{a, b} << QList<QUrl>{a, b};
+        QTest::newRow("no items") << QList<QUrl>{} << QList<QUrl>{};
+        QTest::newRow("entries that make no URL") << QList<QUrl>{QUrl(), a, QUrl("http://[::1")} << QList<QUrl>{a};
+    }
+    void completionRunsOnceLaterOnTheMainThread()
+    {
+        QFETCH(QList<QUrl>, items);
+        QFETCH(QList<QUrl>, expected);
+        for (bool fromWorker : {false, true}) {
+            int calls = 0;
+            QList<QUrl> got;
+            QThread *ranOn = nullptr;
+            auto load = [&] {
+                DropSupport::loadURLs(items, [&](QList<QUrl> urls) {
+                    ++calls;
+                    got = urls;
+                    ranOn = QThread::currentThread();
+                });
+            };
+            if (fromWorker) {
+                std::unique_ptr<QThread> worker(QThread::create(load));
+                worker->start();
+                QVERIFY(worker->wait(5000));
+            } else {
+                load();
+            }
+            QCOMPARE(calls, 0); // never inside the call
+            QTRY_COMPARE(calls, 1);
+            QCoreApplication::processEvents();
+            QCOMPARE(calls, 1);
+            QCOMPARE(got, expected);
+            QCOMPARE(ranOn, QCoreApplication::instance()->thread());
+        }
+    }
+
+    void fileDragOpensThePinnedPanelAndTheDropLandsAtTheFront()
+    {
+        auto f = startedController();
+        const QString old = makeFile(*f, "old.txt"), a = makeFile(*f, "a.txt"), b = makeFile(*f, "b.txt");
+        f->shelf.add({QUrl::fromLocalFile(old)});
+        f->controller.select(NotchModule::tasks);
+        auto view = dropTarget(*f);
+        QVERIFY(view);
+        QVERIFY(!f->controller.isOpen());
+
+        WindowDrag drag{view.get(), {}};
+        WindowDrag::urls(&drag.data, {QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+        QVERIFY(drag.moveTo(QPointF(95, 12)));
+        QVERIFY(f->controller.isOpen());
+        QCOMPARE(f->controller.moduleName(), QStringLiteral("files"));
+        QVERIFY(f->controller.isPinned());
+        QVERIFY(f->controller.isDraggingFiles());
+
+        QVERIFY(drag.moveTo(middle));
+        QVERIFY(drag.drop(middle));
+        // Still pinned while the URLs load; they arrive through the event loop.
+        QVERIFY(f->controller.isPinned());
+        QTRY_COMPARE(shelfPaths(f->shelf), (QStringList{a, b, old}));
+        QVERIFY(!f->controller.isPinned());
+        QVERIFY(!f->controller.isDraggingFiles());
+        QVERIFY(f->controller.isOpen());
+    }
+
+    void dragThatLeavesUnpinsThePanel()
+    {
+        auto f = startedController();
+        const QString a = makeFile(*f, "a.txt");
+        auto view = dropTarget(*f);
+        QVERIFY(view);
+        f->controller.setPinned(true); // pinned before the drag: the drag's end clears it all the same
+
+        WindowDrag drag{view.get(), {}};
+        WindowDrag::urls(&drag.data, {QUrl::fromLocalFile(a)});
+        QVERIFY(drag.moveTo(middle));
+        QVERIFY(f->controller.isDraggingFiles());
+        drag.leave();
+        QVERIFY(!f->controller.isPinned());
+        QVERIFY(!f->controller.isDraggingFiles());
+        QVERIFY(f->controller.isOpen());
+        QCoreApplication::processEvents();
+        QVERIFY(f->shelf.items().isEmpty());
+    }
+
+    void dropWithoutLocalFilesIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("plain text") << "text";
+        QTest::newRow("http URL") << "http";
+        QTest::newRow("file URL with the files mode off") << "files-off";
+    }
+    void dropWithoutLocalFilesIsRefused()
+    {
+        QFETCH(QString, kind);
+        auto f = startedController(kind != "files-off");
+        QCOMPARE(f->controller.isFileTrayAvailable(), kind != "files-off");
+        auto view = dropTarget(*f);
+        QVERIFY(view);
+        WindowDrag drag{view.get(), {}};
+        if (kind == "text")
+            drag.data.setText(makeFile(*f, "a.txt"));
+        else if (kind == "http")
+            WindowDrag::urls(&drag.data, {QUrl("https://example.org/a.txt")});
+        else
+            WindowDrag::urls(&drag.data, {QUrl::fromLocalFile(makeFile(*f, "a.txt"))});
+
+        QVERIFY(!drag.moveTo(QPointF(95, 12)));
+        QVERIFY(!drag.drop(QPointF(95, 12)));
+        QVERIFY(!f->controller.isOpen());
+        QVERIFY(!f->controller.isPinned());
+        QVERIFY(!f->controller.isDraggingFiles());
+        QCoreApplication::processEvents();
+        QVERIFY(f->shelf.items().isEmpty());
+    }
+
+    void mixedDropTakesOnlyTheLocalFiles()
+    {
+        auto f = startedController();
+        const QString a = makeFile(*f, "a.txt");
+        auto view = dropTarget(*f);
+        QVERIFY(view);
+        WindowDrag drag{view.get(), {}};
+        WindowDrag::urls(&drag.data, {QUrl("https://example.org/x"), QUrl::fromLocalFile(a),
+                                      QUrl::fromLocalFile(f->dir.filePath("missing"))});
+        QVERIFY(drag.moveTo(middle));
+        QVERIFY(drag.drop(middle));
+        QTRY_COMPARE(shelfPaths(f->shelf), QStringList{a});
+    }
+
+    void dropOfAFileAlreadyOnTheShelfStillUnpins()
+    {
+        auto f = startedController();
+        const QString a = makeFile(*f, "a.txt");
+        f->shelf.add({QUrl::fromLocalFile(a)});
+        auto view = dropTarget(*f);
+        QVERIFY(view);
+        QSignalSpy changed(&f->shelf, &FileShelfStore::itemsChanged);
+        WindowDrag drag{view.get(), {}};
+        WindowDrag::urls(&drag.data, {QUrl::fromLocalFile(a)});
+        QVERIFY(drag.moveTo(middle));
+        QVERIFY(drag.drop(middle));
+        QTRY_VERIFY(!f->controller.isPinned());
+        QCOMPARE(shelfPaths(f->shelf), QStringList{a});
+        QCOMPARE(changed.count(), 0);
+    }
+
+    // The panel as the root view lays it out: the page, and the drop target over all of it.
+    void dropOnTheAirDropZoneStaysOffTheShelfAndBesideItLands()
+    {
+        auto f = startedController();
+        const QString a = makeFile(*f, "a.txt");
+        QTemporaryDir qml;
+        QFile file(qml.filePath("Panel.qml"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(
+            import Pellori
+            import QtQuick
+            Item {
+                id: panel
+                required property NotchController controller
+                required property FileShelfStore shelf
+                required property Preferences preferences
+                FileShelfView { x: 16; y: 30; width: 528; shelf: panel.shelf; preferences: panel.preferences }
+                ShelfDropTarget { anchors.fill: parent; controller: panel.controller; shelf: panel.shelf }
+            })");
+        file.close();
+        auto shown = showQml(QUrl::fromLocalFile(file.fileName()),
+                              {{"controller", QVariant::fromValue(&f->controller)},
+                               {"shelf", QVariant::fromValue(&f->shelf)},
+                               {"preferences", QVariant::fromValue(&f->preferences)}},
+                              QSize(560, 190));
+        QVERIFY(shown);
+        QQuickView &view = *shown;
+        QQuickItem *zone = findItem(&view, "airDropZone");
+        QVERIFY(zone);
+        const QPointF onZone = sceneRect(zone).center();
+
+        WindowDrag drag{&view, {}};
+        WindowDrag::urls(&drag.data, {QUrl::fromLocalFile(a)});
+        QVERIFY(drag.moveTo(QPointF(400, 20)));
+        QVERIFY(f->controller.isPinned());
+        QVERIFY(drag.moveTo(onZone));
+        QVERIFY(zone->property("isTargeted").toBool());
+        QVERIFY(drag.drop(onZone));
+        QCoreApplication::processEvents();
+        QVERIFY(f->shelf.items().isEmpty());
+
+        WindowDrag again{&view, {}};
+        WindowDrag::urls(&again.data, {QUrl::fromLocalFile(a)});
+        QVERIFY(again.moveTo(QPointF(400, 95)));
+        QVERIFY(!zone->property("isTargeted").toBool());
+        QVERIFY(again.drop(QPointF(400, 95)));
+        QTRY_COMPARE(shelfPaths(f->shelf), QStringList{a});
+        QVERIFY(!f->controller.isPinned());
+    }
+};
+
+QTEST_MAIN(TestShelfDrop)
+#include "tst_shelfdrop.moc"

@@ -1,0 +1,329 @@
+#include "shelf/FileShelfStore.h"
+#include "support/FileMode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A folder of real files and the shelf file beside them.
+struct Files {
+    QTemporaryDir dir;
+
+    QString shelfPath() const { return dir.filePath(QStringLiteral("shelf.json")); }
+
+    QString make(const QString &name, const QByteArray &content = "x") const
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot make %s", qPrintable(path));
+        return path;
+    }
+    QString folder(const QString &name) const
+    {
+        QDir(dir.path()).mkdir(name);
+        return dir.filePath(name);
+    }
+    void writeShelf(const QByteArray &bytes) const
+    {
+        QFile file(shelfPath());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write the shelf file");
+        file.write(bytes);
+    }
+    QByteArray shelfBytes() const
+    {
+        QFile file(shelfPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList shelfPaths() const
+    {
+        QStringList paths;
+        for (const QJsonValue &v : QJsonDocument::fromJson(shelfBytes()).array())
+            paths << v.toString();
+        return paths;
+    }
+    QStringList asideFiles() const
+    {
+        return QDir(dir.path()).entryList({QStringLiteral("shelf.json.unreadable-*")},
+                                          QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+};
+
+QUrl file(const QString &path) { return QUrl::fromLocalFile(path); }
+
+QStringList paths(const FileShelfStore &shelf)
+{
+    QStringList list;
+    for (const auto &item : shelf.items())
+        list << FileShelfStore::storedPath(item.url);
+    return list;
+}
+
+} // namespace
+
+class TestShelfStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newestBatchGoesFirst()
+    {
+        Files f;
+        const QString a = f.make("a.txt"), b = f.make("b.txt"), c = f.make("c.txt");
+        FileShelfStore shelf(f.shelfPath());
+        QSignalSpy changed(&shelf, &FileShelfStore::itemsChanged);
+
+        shelf.add({file(a), file(b)});
+        QCOMPARE(paths(shelf), (QStringList{a, b}));
+        shelf.add({file(c)});
+        QCOMPARE(paths(shelf), (QStringList{c, a, b}));
+        QCOMPARE(changed.count(), 2);
+
+        // Compact JSON of plain paths, private to the user.
+        QCOMPARE(f.shelfBytes(), QJsonDocument(QJsonArray{c, a, b}).toJson(QJsonDocument::Compact));
+        QVERIFY(!f.shelfBytes().contains('\n'));
+        QCOMPARE(fileMode(f.shelfPath()), 0600);
+
+        // The list model the chips are drawn from follows the same order.
+        QCOMPARE(shelf.rowCount(), 3);
+        QCOMPARE(shelf.data(shelf.index(0), FileShelfStore::NameRole).toString(), QStringLiteral("c.txt"));
+        QCOMPARE(shelf.data(shelf.index(2), FileShelfStore::PathRole).toString(), b);
+    }
+
+    void addsNothingNewWritesNothing_data()
+    {
+        QTest::addColumn<QStringList>("given"); // names in the folder; "missing" is never made
+        QTest::newRow("A again") << QStringList{"a.txt"};
+        QTest::newRow("A and B again") << QStringList{"b.txt", "a.txt"};
+        QTest::newRow("only a missing path") << QStringList{"missing"};
+        QTest::newRow("nothing") << QStringList{};
+    }
+    void addsNothingNewWritesNothing()
+    {
+        QFETCH(QStringList, given);
+        Files f;
+        const QString a = f.make("a.txt"), b = f.make("b.txt");
+        FileShelfStore shelf(f.shelfPath());
+        shelf.add({file(a), file(b)});
+        // A marker the store would overwrite if it saved.
+        f.writeShelf("\"untouched\"");
+        QSignalSpy changed(&shelf, &FileShelfStore::itemsChanged);
+
+        QList<QUrl> urls;
+        for (const QString &name : given)
+            urls << file(f.dir.filePath(name));
+        shelf.add(urls);
+
+        QCOMPARE(paths(shelf), (QStringList{a, b}));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(f.shelfBytes(), QByteArray("\"untouched\""));
+    }
+
+    void takesOnlyExistingLocalFiles()
+    {
+        Files f;
+        const QString a = f.make("a.txt");
+        FileShelfStore shelf(f.shelfPath());
+        shelf.add({file(f.dir.filePath("gone.txt")), file(a), QUrl("https://example.org/a.txt"),
+                   QUrl("a.txt"), QUrl()});
+        QCOMPARE(paths(shelf), QStringList{a});
+        QCOMPARE(f.shelfPaths(), QStringList{a});
+    }
+
+    void storesPathsWithoutEscapes()
+    {
+        Files f;
+        const QString odd = f.make(QStringLiteral("a b#%20ü.txt"));
+        FileShelfStore shelf(f.shelfPath());
+        shelf.add({QUrl(QString::fromLatin1(QUrl::fromLocalFile(odd).toEncoded()))});
+        QCOMPARE(f.shelfPaths(), QStringList{odd});
+        QVERIFY(!f.shelfBytes().startsWith("[\"file:"));
+
+        FileShelfStore again(f.shelfPath());
+        QCOMPARE(paths(again), QStringList{odd});
+        QCOMPARE(again.items().first().url, QUrl::fromLocalFile(odd));
+    }
+
+    void folderIsStoredWithoutSlashAndComesBackAsFolder()
+    {
+        Files f;
+        const QString folder = f.folder("Projects");
+        {
+            FileShelfStore shelf(f.shelfPath());
+            shelf.add({file(folder)});
+            // The same folder with its slash is the same item.
+            shelf.add({file(folder + "/")});
+            QCOMPARE(shelf.items().size(), 1);
+            QVERIFY(shelf.items().first().url.toString().endsWith("/Projects/"));
+        }
+        QCOMPARE(f.shelfPaths(), QStringList{folder});
+
+        FileShelfStore reloaded(f.shelfPath());
+        QCOMPARE(reloaded.items().size(), 1);
+        QCOMPARE(reloaded.items().first().url, QUrl::fromLocalFile(folder + "/"));
+        QCOMPARE(reloaded.data(reloaded.index(0), FileShelfStore::NameRole).toString(), QStringLiteral("Projects"));
+    }
+
+    void deletedPathDropsAtLoadButStaysInTheFile()
+    {
+        Files f;
+        const QString a = f.make("a.txt"), b = f.make("b.txt"), c = f.make("c.txt");
+        f.writeShelf(QJsonDocument(QJsonArray{a, b, a}).toJson(QJsonDocument::Compact));
+        QFile::remove(b);
+        const QByteArray before = f.shelfBytes();
+
+        FileShelfStore shelf(f.shelfPath());
+        QCOMPARE(paths(shelf), (QStringList{a, a})); // duplicates in the file all stay
+        QCOMPARE(f.shelfBytes(), before);
+
+        shelf.add({file(c)});
+        QCOMPARE(f.shelfPaths(), (QStringList{c, a, a}));
+    }
+
+    void everyStartGivesNewIds()
+    {
+        Files f;
+        const QString a = f.make("a.txt"), b = f.make("b.txt");
+        QSet<QUuid> first;
+        {
+            FileShelfStore shelf(f.shelfPath());
+            shelf.add({file(a), file(b)});
+            for (const auto &item : shelf.items())
+                first.insert(item.id);
+        }
+        QCOMPARE(first.size(), 2);
+        FileShelfStore again(f.shelfPath());
+        QCOMPARE(paths(again), (QStringList{a, b}));
+        for (const auto &item : again.items()) {
+            QVERIFY(!item.id.isNull());
+            QVERIFY(!first.contains(item.id));
+        }
+    }
+
+    void unreadableFileLoadsEmptyAndIsSetAsideBeforeTheNextSave_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("object") << QByteArray(R"({"items":["/tmp"]})");
+        QTest::newRow("element not a string") << QByteArray(R"(["/tmp",3])");
+        QTest::newRow("not JSON") << QByteArray("[\"/tmp\"");
+        QTest::newRow("empty") << QByteArray("");
+    }
+    void unreadableFileLoadsEmptyAndIsSetAsideBeforeTheNextSave()
+    {
+        QFETCH(QByteArray, content);
+        Files f;
+        const QString a = f.make("a.txt");
+        f.writeShelf(content);
+
+        FileShelfStore shelf(f.shelfPath());
+        QVERIFY(shelf.items().isEmpty());
+        QCOMPARE(f.shelfBytes(), content); // loading writes nothing
+        QVERIFY(f.asideFiles().isEmpty());
+
+        shelf.add({file(a)});
+        QCOMPARE(f.shelfPaths(), QStringList{a});
+        const QStringList aside = f.asideFiles();
+        QCOMPARE(aside.size(), 1);
+        QFile kept(f.dir.filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+
+        // Set aside once: the next save simply replaces the file the store wrote itself.
+        shelf.add({file(f.make("b.txt"))});
+        QCOMPARE(f.asideFiles().size(), 1);
+    }
+
+    void fileThatCannotBeOpenedIsSetAside()
+    {
+        // A folder where the file should be: there, but not readable as a file, even for root.
+        Files f;
+        QDir(f.dir.path()).mkdir("shelf.json");
+        QFile::copy(f.make("inner"), f.shelfPath() + "/inner");
+        const QString a = f.make("a.txt");
+
+        FileShelfStore shelf(f.shelfPath());
+        QVERIFY(shelf.items().isEmpty());
+        shelf.add({file(a)});
+        QCOMPARE(paths(shelf), QStringList{a});
+        QCOMPARE(f.shelfPaths(), QStringList{a});
+        const QStringList aside = f.asideFiles();
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(QFile::exists(f.dir.filePath(aside.first()) + "/inner"));
+    }
+
+    void missingFileLoadsEmptyAndSetsNothingAside()
+    {
+        Files f;
+        FileShelfStore shelf(f.shelfPath());
+        QVERIFY(shelf.items().isEmpty());
+        QVERIFY(!QFile::exists(f.shelfPath()));
+        shelf.add({file(f.make("a.txt"))});
+        QVERIFY(f.asideFiles().isEmpty());
+    }
+
+    void removeLeavesTheFileOnDisk()
+    {
+        Files f;
+        const QString a = f.make("a.txt"), b = f.make("b.txt"), c = f.make("c.txt");
+        FileShelfStore shelf(f.shelfPath());
+        shelf.add({file(a), file(b), file(c)});
+        QSignalSpy changed(&shelf, &FileShelfStore::itemsChanged);
+
+        shelf.remove(shelf.items().at(1));
+        QCOMPARE(paths(shelf), (QStringList{a, c}));
+        QCOMPARE(f.shelfPaths(), (QStringList{a, c}));
+        QVERIFY(QFile::exists(b));
+        QCOMPARE(changed.count(), 1);
+
+        // From the view, by the id the model gives.
+        shelf.remove(shelf.data(shelf.index(0), FileShelfStore::IdRole).toString());
+        QCOMPARE(paths(shelf), QStringList{c});
+        QVERIFY(QFile::exists(a));
+
+        // Removing what is not there still saves.
+        f.writeShelf("\"marker\"");
+        shelf.remove(FileShelfStore::Item{QUuid::createUuid(), file(c)});
+        QCOMPARE(paths(shelf), QStringList{c});
+        QCOMPARE(f.shelfPaths(), QStringList{c});
+
+        shelf.remove(shelf.items().first());
+        QCOMPARE(f.shelfBytes(), QByteArray("[]"));
+    }
+
+    void failedWriteKeepsTheListInMemory()
+    {
+        Files f;
+        const QString a = f.make("a.txt"), b = f.make("b.txt");
+        const QString shelfPath = f.dir.filePath("no-such-folder/shelf.json");
+        FileShelfStore shelf(shelfPath);
+        shelf.add({file(a)});
+        shelf.add({file(b)});
+        QCOMPARE(paths(shelf), (QStringList{b, a}));
+        QVERIFY(!QFile::exists(shelfPath));
+    }
+
+    void defaultsToThePrivateDataFolder()
+    {
+        Files f;
+        const QString a = f.make("a.txt");
+        const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                 + "/Pellori/shelf.json";
+        FileShelfStore shelf;
+        QCOMPARE(shelf.filePath(), expected);
+        shelf.add({file(a)});
+        QCOMPARE(fileMode(expected), 0600);
+        QCOMPARE(fileMode(QFileInfo(expected).path()), 0700);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShelfStore)
+#include "tst_shelfstore.moc"

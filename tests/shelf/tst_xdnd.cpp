@@ -1,0 +1,249 @@
+// Drag and drop between two programs on a real X server: files dragged from another
+// application onto the panel's drop target, and a shelf chip dragged out to another application.
+#include "ShelfPage.h"
+#include "XTestPointer.h"
+#include "support/ControllerFixture.h"
+
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+// The other application (dragpeer.cpp), talked to line by line.
+class Peer : public QObject
+{
+public:
+    QProcess process;
+    QStringList lines;
+
+    bool start(QPoint at)
+    {
+        connect(&process, &QProcess::readyReadStandardOutput, this, [this] {
+            while (process.canReadLine())
+                lines << QString::fromUtf8(process.readLine()).trimmed();
+        });
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(DRAG_PEER), {QString::number(at.x()), QString::number(at.y())});
+        return process.waitForStarted(5000);
+    }
+    ~Peer() override
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(3000))
+            process.kill();
+        process.waitForFinished(3000);
+    }
+    void send(const QByteArray &line) { process.write(line + '\n'); }
+    QString last(const QString &word) const
+    {
+        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+            if (it->startsWith(word + QLatin1Char(' ')) || *it == word)
+                return *it;
+        }
+        return {};
+    }
+    bool saw(const QString &word) const { return !last(word).isEmpty(); }
+    int number(const QString &word) const { return last(word).section(QLatin1Char(' '), 1, 1).toInt(); }
+    // The centre of its window, as it last reported it.
+    QPoint centre() const
+    {
+        const QStringList at = last(QStringLiteral("at")).split(QLatin1Char(' '));
+        return QRect(at.value(1).toInt(), at.value(2).toInt(), at.value(3).toInt(), at.value(4).toInt()).center();
+    }
+};
+
+// Steps of a hand on the pointer, each run when the one before has finished, on the event loop:
+// a drag started in this process runs its own loop until the button is released, and the steps
+// must go on inside it.
+class Hand : public QObject
+{
+public:
+    XTestPointer pointer;
+    QList<std::function<bool()>> steps;
+
+    Hand()
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            while (!steps.isEmpty() && steps.first()())
+                steps.removeFirst();
+            if (steps.isEmpty())
+                m_timer.stop();
+        });
+    }
+    bool isDone() const { return steps.isEmpty(); }
+    void run() { m_timer.start(); }
+
+    void moveTo(QPoint to)
+    {
+        steps << [this, to] {
+            pointer.moveTo(to);
+            return true;
+        };
+    }
+    // Moves there the way a hand does, a few points per event.
+    void glideTo(std::function<QPoint()> target)
+    {
+        steps << [this, target] {
+            const QPoint to = target(), from = pointer.position();
+            const QPoint delta = to - from;
+            const int distance = std::max(std::abs(delta.x()), std::abs(delta.y()));
+            if (distance <= 6) {
+                pointer.moveTo(to);
+                return true;
+            }
+            pointer.moveTo(from + delta * (6.0 / distance));
+            return false;
+        };
+    }
+    void press()
+    {
+        steps << [this] {
+            pointer.press();
+            return true;
+        };
+    }
+    void release()
+    {
+        steps << [this] {
+            pointer.release();
+            return true;
+        };
+    }
+    void waitFor(std::function<bool()> condition) { steps << condition; }
+
+private:
+    QTimer m_timer;
+};
+
+QString makeFile(const QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
+        qFatal("cannot make %s", qPrintable(path));
+    return path;
+}
+
+QStringList shelfPaths(const FileShelfStore &shelf)
+{
+    QStringList list;
+    for (const auto &item : shelf.items())
+        list << FileShelfStore::storedPath(item.url);
+    return list;
+}
+
+QPoint globalCentre(QQuickView *view, QQuickItem *item)
+{
+    return view->mapToGlobal(sceneRect(item).center().toPoint());
+}
+
+} // namespace
+
+class TestXdnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY(XTestPointer().isUsable());
+    }
+
+    void filesFromAnotherApplicationLandAtTheFront()
+    {
+        ControllerFixture f;
+        f.controller.start();
+        QCoreApplication::sendPostedEvents();
+        const QString old = makeFile(f.dir, "old.txt"), a = makeFile(f.dir, "a b.txt"), b = makeFile(f.dir, "b.txt");
+        f.shelf.add({QUrl::fromLocalFile(old)});
+
+        auto view = showView(QStringLiteral("ShelfDropTarget.qml"),
+                             {{"controller", QVariant::fromValue(&f.controller)}, {"shelf", QVariant::fromValue(&f.shelf)}},
+                             QSize(560, 190));
+        QVERIFY(view);
+        view->setPosition(100, 100);
+        QQuickItem *target = view->rootObject();
+
+        Peer peer;
+        QVERIFY(peer.start(QPoint(900, 100)));
+        QTRY_VERIFY(peer.saw("at"));
+        peer.send("offer " + QUrl::fromLocalFile(a).toEncoded() + ' ' + QUrl::fromLocalFile(b).toEncoded());
+        QTRY_VERIFY(peer.saw("offered"));
+
+        Hand hand;
+        hand.moveTo(peer.centre());
+        hand.moveTo(peer.centre() + QPoint(1, 1));
+        hand.press();
+        hand.waitFor([&] { return peer.saw("drag-started"); });
+        hand.glideTo([&] { return globalCentre(view.get(), target); });
+        hand.waitFor([&] { return f.controller.isDraggingFiles(); });
+        hand.glideTo([&] { return globalCentre(view.get(), target) + QPoint(20, 10); });
+        // The source has the target's answer: a copy is welcome there.
+        hand.waitFor([&] { return peer.number("action") == int(Qt::CopyAction); });
+        hand.release();
+        hand.run();
+
+        QTRY_VERIFY2_WITH_TIMEOUT(hand.isDone(),
+                                  qPrintable(QStringLiteral("%1 steps left; peer: %2")
+                                                 .arg(hand.steps.size())
+                                                 .arg(peer.lines.join(QStringLiteral(" | ")))),
+                                  10000);
+        QVERIFY(f.controller.isOpen());
+        QCOMPARE(f.controller.moduleName(), QStringLiteral("files"));
+        QTRY_COMPARE(shelfPaths(f.shelf), (QStringList{a, b, old}));
+        QVERIFY(!f.controller.isPinned());
+        QVERIFY(!f.controller.isDraggingFiles());
+        QTRY_VERIFY(peer.saw("drag-done"));
+        QCOMPARE(peer.number("drag-done"), int(Qt::CopyAction));
+    }
+
+    void chipDraggedOutGivesTheFileToAnotherApplication()
+    {
+        ShelfObjects o;
+        o.addFiles({"report 2024.txt"});
+        const QString path = o.dir.filePath("report 2024.txt");
+        auto view = showView(QStringLiteral("FileShelfView.qml"),
+                             {{"shelf", QVariant::fromValue(&o.shelf)}, {"preferences", QVariant::fromValue(&o.preferences)}},
+                             QSize(528, 120));
+        QVERIFY(view);
+        view->setPosition(100, 500);
+        QQuickItem *chip = findItem(view.get(), "shelfChip");
+        QVERIFY(chip);
+        QObject *dragHandler = chip->findChild<QObject *>("chipDrag");
+
+        Peer peer;
+        QVERIFY(peer.start(QPoint(900, 100)));
+        QTRY_VERIFY(peer.saw("at"));
+
+        for (int round = 1; round <= 2; ++round) {
+            Hand hand;
+            hand.moveTo(globalCentre(view.get(), chip));
+            hand.waitFor([&] { return chip->property("isHovering").toBool(); });
+            hand.press();
+            hand.glideTo([&] { return globalCentre(view.get(), chip) + QPoint(40, 0); });
+            hand.glideTo([&] { return peer.centre(); });
+            hand.waitFor([&] { return peer.number("entered") == round; });
+            const int moves = peer.number("moved");
+            hand.glideTo([&] { return peer.centre() + QPoint(20, 10); });
+            hand.waitFor([&] { return peer.number("moved") > moves; });
+            hand.release();
+            const int drops = peer.lines.filter(QRegularExpression("^dropped")).size();
+            hand.run();
+
+            QTRY_VERIFY_WITH_TIMEOUT(hand.isDone(), 10000);
+            QTRY_COMPARE(peer.lines.filter(QRegularExpression("^dropped")).size(), drops + 1);
+            QCOMPARE(peer.last("dropped"), "dropped " + QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()));
+            // Copied, never moved: the chip and the file both stay, and the chip can go again.
+            QCOMPARE(shelfPaths(o.shelf), QStringList{path});
+            QVERIFY(QFile::exists(path));
+            QTRY_VERIFY(!dragHandler->property("active").toBool());
+        }
+    }
+};
+
+QTEST_MAIN(TestXdnd)
+#include "tst_xdnd.moc"
