@@ -68,6 +68,7 @@ bool NotchPanel::setRootView(QQmlEngine &engine, const QUrl &url, const QVariant
         delete object;
         return false;
     }
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership); // the panel deletes it
     m_root = item;
     item->setParentItem(contentItem());
     item->setSize(size());

@@ -16,14 +16,15 @@ struct PanelUnderTest {
     std::unique_ptr<PanelWindow> panel;
     NotchPanel *window = nullptr;
 
-    explicit PanelUnderTest(QUrl view = QUrl::fromLocalFile(QStringLiteral(PELLORI_PLATFORM_TESTS "/TestPanelView.qml")))
-        : host(nullptr, std::move(view))
+    explicit PanelUnderTest(QUrl view = testView()) : host(nullptr, std::move(view))
     {
         panel = host.createPanel(notchRect, QSizeF(190, 24), false,
                                  ViewObjects{&objects.store, &objects.shelf, &objects.music, &objects.clipboard,
                                              &objects.focusTimer, &objects.preferences, &objects.controller});
         window = static_cast<LinuxPanelWindow *>(panel.get())->window();
     }
+
+    static QUrl testView() { return QUrl::fromLocalFile(QStringLiteral(PELLORI_PLATFORM_TESTS "/TestPanelView.qml")); }
 
     // As the controller starts it: taking mouse events, ordered in.
     bool show()

@@ -412,7 +412,8 @@ void LinuxEventMonitors::windowPointerLeft(QWindow *window)
         m_location.reset();
     } else {
         // No event will tell where the pointer went: take it to be just outside what it left.
-        const Location last = m_location.value_or(Location{window->geometry().center(), 1 / window->devicePixelRatio()});
+        const Location last =
+            m_location.value_or(Location{window->geometry().center(), 1 / window->devicePixelRatio()});
         m_location = outsideOf(window, last);
     }
     notifyLocalMoved();
