@@ -1,0 +1,454 @@
+#include "LinuxEventMonitors.h"
+
+#include "ScreenCoordinates.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformscreen.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kLeftButton = 1;
+constexpr std::uint32_t kRightButton = 3;
+// How far beyond a window's edge a pointer that left it is taken to be when no global events
+// tell where it went: clear of the hover slack the controller keeps around the panel.
+constexpr qreal kLeaveDistance = 16;
+// Bound on the walk down the window tree under the pointer.
+constexpr int kMaxTreeDepth = 16;
+
+template<typename Map>
+auto handlersOf(const Map &map)
+{
+    // Handlers may add or remove monitors while they run; call the ones present at the start.
+    std::vector<typename Map::mapped_type> list;
+    list.reserve(map.size());
+    for (const auto &[token, handler] : map)
+        list.push_back(handler);
+    return list;
+}
+
+QScreen *screenAtNative(QPoint native)
+{
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen->handle() && screen->handle()->geometry().contains(native))
+            return screen;
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool debugEnabled() { return std::getenv("PELLORI_DEBUG") != nullptr; }
+
+} // namespace
+
+LinuxEventMonitors::LinuxEventMonitors(GlobalEvents globalEvents, QObject *parent)
+    : QObject(parent)
+    , m_mode(globalEvents)
+{
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        m_connection = x11->connection();
+    if (!m_connection)
+        return;
+
+    if (auto *native = QGuiApplication::platformNativeInterface())
+        m_root = std::uint32_t(reinterpret_cast<quintptr>(
+            native->nativeResourceForScreen(QByteArrayLiteral("rootwindow"), QGuiApplication::primaryScreen())));
+    if (!m_root) {
+        const xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        if (it.rem)
+            m_root = it.data->root;
+    }
+
+    const xcb_query_extension_reply_t *xinput = xcb_get_extension_data(m_connection, &xcb_input_id);
+    m_globalAvailable = m_mode == GlobalEvents::automatic && m_root && xinput && xinput->present;
+    if (xinput && xinput->present)
+        m_xinputOpcode = xinput->major_opcode;
+
+    // Under XWayland raw events only come while the pointer is over X windows.
+    static const char xwayland[] = "XWAYLAND";
+    if (auto *reply = xcb_query_extension_reply(
+            m_connection, xcb_query_extension(m_connection, sizeof xwayland - 1, xwayland), nullptr)) {
+        m_xwayland = reply->present;
+        std::free(reply);
+    }
+    qGuiApp->installNativeEventFilter(this);
+}
+
+LinuxEventMonitors::~LinuxEventMonitors()
+{
+    if (m_selected)
+        deselect();
+    if (m_connection)
+        qGuiApp->removeNativeEventFilter(this);
+    if (m_applicationFilter)
+        qGuiApp->removeEventFilter(this);
+}
+
+QPointF LinuxEventMonitors::mouseLocation() const
+{
+    if (!m_location) {
+        if (auto pointer = queryPointer()) {
+            m_location = pointer->location;
+        } else {
+            const QPoint pos = QCursor::pos();
+            const QScreen *screen = QGuiApplication::screenAt(pos);
+            m_location = Location{pos, screen ? 1 / screen->devicePixelRatio() : 1.0};
+        }
+    }
+    return ScreenCoordinates::pointFromQt(m_location->position, m_location->pixel);
+}
+
+std::optional<EventMonitors::Token> LinuxEventMonitors::addGlobalMouseMovedMonitor(std::function<void()> handler)
+{
+    if (!ensureSelected())
+        return std::nullopt;
+    m_globalMoved.emplace(++m_next, std::move(handler));
+    return m_next;
+}
+
+std::optional<EventMonitors::Token> LinuxEventMonitors::addGlobalMouseDownMonitor(std::function<void()> handler)
+{
+    if (!ensureSelected())
+        return std::nullopt;
+    m_globalDown.emplace(++m_next, std::move(handler));
+    return m_next;
+}
+
+std::optional<EventMonitors::Token> LinuxEventMonitors::addLocalMouseMovedMonitor(std::function<void()> handler)
+{
+    m_localMoved.emplace(++m_next, std::move(handler));
+    updateApplicationFilter();
+    return m_next;
+}
+
+std::optional<EventMonitors::Token>
+LinuxEventMonitors::addLocalKeyDownMonitor(std::function<bool(const KeyPress &)> handler)
+{
+    m_localKey.emplace(++m_next, std::move(handler));
+    updateApplicationFilter();
+    return m_next;
+}
+
+void LinuxEventMonitors::removeMonitor(Token token)
+{
+    m_globalMoved.erase(token);
+    m_globalDown.erase(token);
+    m_localMoved.erase(token);
+    m_localKey.erase(token);
+    if (m_selected && m_globalMoved.empty() && m_globalDown.empty())
+        deselect();
+    updateApplicationFilter();
+}
+
+// Raw events go to a mask of our own on the root for all master devices; Qt keeps its own
+// selection there for all devices, which a mask for that same device id would replace.
+bool LinuxEventMonitors::ensureSelected()
+{
+    if (m_selected)
+        return true;
+    if (!m_globalAvailable)
+        return false;
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask{};
+    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    mask.head.mask_len = 1;
+    mask.bits = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+    const auto cookie = xcb_input_xi_select_events_checked(m_connection, m_root, 1, &mask.head);
+    if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
+        if (debugEnabled())
+            qDebug("raw pointer events refused: X error %d", error->error_code);
+        std::free(error);
+        m_globalAvailable = false;
+        return false;
+    }
+    m_selected = true;
+    return true;
+}
+
+void LinuxEventMonitors::deselect()
+{
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask{};
+    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    mask.head.mask_len = 1;
+    xcb_input_xi_select_events(m_connection, m_root, 1, &mask.head);
+    xcb_flush(m_connection);
+    m_selected = false;
+    m_location.reset();
+}
+
+bool LinuxEventMonitors::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (!m_selected || eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_BUTTON_PRESS) {
+        // Only our own windows send us presses.
+        const auto *press = static_cast<const xcb_button_press_event_t *>(message);
+        claimPress(press->time, press->detail);
+        return false;
+    }
+    if (type != XCB_GE_GENERIC)
+        return false;
+    const auto *generic = static_cast<const xcb_ge_generic_event_t *>(message);
+    if (generic->extension != m_xinputOpcode)
+        return false;
+    switch (generic->event_type) {
+    case XCB_INPUT_RAW_MOTION:
+        m_location.reset();
+        m_motionPending = true;
+        scheduleDispatch();
+        break;
+    case XCB_INPUT_RAW_BUTTON_PRESS: {
+        const auto *press = static_cast<const xcb_input_raw_button_press_event_t *>(message);
+        m_location.reset();
+        if ((press->detail == kLeftButton || press->detail == kRightButton) && !m_globalDown.empty()) {
+            // A press on one of our windows is followed by that window's own press event, which
+            // claims it before dispatch; the pointer's position now is a second witness.
+            const std::optional<Pointer> pointer = queryPointer();
+            if (pointer)
+                m_location = pointer->location;
+            const bool overOwnWindow = pointer && isOwnWindowUnderPointer(*pointer);
+            m_pendingPresses.push_back(PendingPress{press->time, press->detail, overOwnWindow});
+            scheduleDispatch();
+        }
+        break;
+    }
+    case XCB_INPUT_BUTTON_PRESS: {
+        const auto *press = static_cast<const xcb_input_button_press_event_t *>(message);
+        claimPress(press->time, press->detail);
+        break;
+    }
+    default:
+        break;
+    }
+    // Qt selects no raw events itself and passes over them.
+    return false;
+}
+
+// The server sends a raw press and then, if the press went to one of our windows, that window's
+// press; so a window press belongs to the latest raw press of the same time and button.
+void LinuxEventMonitors::claimPress(std::uint32_t time, std::uint32_t button)
+{
+    if (m_pendingPresses.empty())
+        return;
+    PendingPress &latest = m_pendingPresses.back();
+    if (latest.time == time && latest.button == button)
+        latest.ownWindow = true;
+}
+
+// Raw events come in bursts; the handlers run once per burst, after Qt has read it, and share
+// one pointer query.
+void LinuxEventMonitors::scheduleDispatch()
+{
+    if (m_dispatchPending)
+        return;
+    m_dispatchPending = true;
+    QMetaObject::invokeMethod(this, &LinuxEventMonitors::dispatch, Qt::QueuedConnection);
+}
+
+void LinuxEventMonitors::dispatch()
+{
+    m_dispatchPending = false;
+    if (std::exchange(m_motionPending, false)) {
+        for (const auto &handler : handlersOf(m_globalMoved))
+            handler();
+    }
+    const std::vector<PendingPress> presses = std::exchange(m_pendingPresses, {});
+    for (const PendingPress &press : presses) {
+        if (press.ownWindow)
+            continue; // a click on our own window is no click in another application
+        for (const auto &handler : handlersOf(m_globalDown))
+            handler();
+    }
+}
+
+std::optional<LinuxEventMonitors::Pointer> LinuxEventMonitors::queryPointer() const
+{
+    if (!m_connection || !m_root)
+        return std::nullopt;
+    xcb_query_pointer_reply_t *reply =
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint native(reply->root_x, reply->root_y);
+    Pointer pointer;
+    pointer.child = reply->child;
+    std::free(reply);
+
+    // Native pixels to Qt's logical ones, as Qt maps them for the screen under the pointer.
+    const QScreen *screen = screenAtNative(native);
+    if (screen && screen->handle()) {
+        const qreal ratio = screen->devicePixelRatio();
+        const QPoint nativeOrigin = screen->handle()->geometry().topLeft();
+        pointer.location.position = QPointF(screen->geometry().topLeft()) + QPointF(native - nativeOrigin) / ratio;
+        pointer.location.pixel = 1 / ratio;
+    } else {
+        pointer.location.position = native;
+    }
+    return pointer;
+}
+
+bool LinuxEventMonitors::isOwnWindowUnderPointer(const Pointer &pointer) const
+{
+    std::vector<xcb_window_t> own;
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (window->handle() && window->isVisible())
+            own.push_back(xcb_window_t(window->winId()));
+    }
+    if (own.empty())
+        return false;
+    // The root's child is a window manager frame for managed windows; walk down to the client.
+    xcb_window_t child = pointer.child;
+    for (int depth = 0; child != XCB_NONE && depth < kMaxTreeDepth; ++depth) {
+        if (std::find(own.begin(), own.end(), child) != own.end())
+            return true;
+        xcb_query_pointer_reply_t *reply =
+            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, child), nullptr);
+        if (!reply)
+            return false;
+        child = reply->child;
+        std::free(reply);
+    }
+    return false;
+}
+
+void LinuxEventMonitors::updateApplicationFilter()
+{
+    const bool wanted = !m_localMoved.empty() || !m_localKey.empty();
+    if (wanted == m_applicationFilter)
+        return;
+    if (wanted)
+        qGuiApp->installEventFilter(this);
+    else
+        qGuiApp->removeEventFilter(this);
+    m_applicationFilter = wanted;
+}
+
+bool LinuxEventMonitors::eventFilter(QObject *watched, QEvent *event)
+{
+    // Events reach a window first and then its items; act on the window's copy only.
+    if (!watched->isWindowType())
+        return false;
+    auto *window = static_cast<QWindow *>(watched);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        if (m_localKey.empty())
+            return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (isModifierKey(key->key()))
+            return false; // a change of modifiers, not a key going down
+        const KeyPress press{key->key(), key->modifiers()};
+        bool swallowed = false;
+        for (const auto &handler : handlersOf(m_localKey))
+            swallowed = handler(press) || swallowed;
+        return swallowed;
+    }
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+        windowPointerEvent(window, static_cast<const QSinglePointEvent *>(event)->globalPosition());
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        windowPointerEvent(window, window->mapToGlobal(static_cast<const QDropEvent *>(event)->position()));
+        break;
+    case QEvent::Leave:
+    case QEvent::DragLeave:
+        windowPointerLeft(window);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void LinuxEventMonitors::windowPointerEvent(QWindow *window, QPointF globalPosition)
+{
+    m_location = Location{globalPosition, 1 / window->devicePixelRatio()};
+    notifyLocalMoved();
+}
+
+void LinuxEventMonitors::windowPointerLeft(QWindow *window)
+{
+    if (seesWholeDesktop()) {
+        // The pointer is where the server says; a window that shrank away from it sends no motion.
+        m_location.reset();
+    } else {
+        // No event will tell where the pointer went: take it to be just outside what it left.
+        const Location last =
+            m_location.value_or(Location{window->geometry().center(), 1 / window->devicePixelRatio()});
+        m_location = outsideOf(window, last);
+    }
+    notifyLocalMoved();
+}
+
+LinuxEventMonitors::Location LinuxEventMonitors::outsideOf(QWindow *window, const Location &last) const
+{
+    const QRect geometry = window->geometry();
+    const QRegion mask = window->mask();
+    const QRectF area = mask.isEmpty() ? QRectF(geometry) : QRectF(mask.boundingRect().translated(geometry.topLeft()));
+    const QPointF p = last.position;
+    if (!area.contains(p))
+        return last;
+
+    struct Exit {
+        qreal distance;
+        QPointF point;
+    };
+    Exit exits[] = {
+        {p.x() - area.left(), QPointF(area.left() - kLeaveDistance, p.y())},
+        {area.right() - p.x(), QPointF(area.right() + kLeaveDistance, p.y())},
+        {p.y() - area.top(), QPointF(p.x(), area.top() - kLeaveDistance)},
+        {area.bottom() - p.y(), QPointF(p.x(), area.bottom() + kLeaveDistance)},
+    };
+    std::sort(std::begin(exits), std::end(exits), [](const Exit &a, const Exit &b) { return a.distance < b.distance; });
+    // A pointer cannot leave through an edge that has no screen beyond it.
+    for (const Exit &exit : exits) {
+        if (QGuiApplication::screenAt(exit.point.toPoint()))
+            return Location{exit.point, last.pixel};
+    }
+    return Location{exits[0].point, last.pixel};
+}
+
+void LinuxEventMonitors::notifyLocalMoved()
+{
+    for (const auto &handler : handlersOf(m_localMoved))
+        handler();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/EventMonitors.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <QPointF>
+#include <cstdint>
+#include <vector>
+#include <map>
+
+class QWindow;
+struct xcb_connection_t;
+
+// Pointer and keyboard monitors on X11. Global events are XInput2 raw events read from Qt's own
+// xcb connection; local ones come from an application-wide event filter. Where global events do
+// not reach us from everywhere (no XInput2, XWayland), this application's own pointer events,
+// leaving included, keep mouseLocation() and the local moved monitor up to date.
+class LinuxEventMonitors : public QObject, public EventMonitors, public QAbstractNativeEventFilter
+{
+    Q_OBJECT
+public:
+    enum class GlobalEvents {
+        automatic, // raw events where the server offers them
+        off,       // only this application's own events (as without XInput2)
+    };
+
+    explicit LinuxEventMonitors(GlobalEvents globalEvents = GlobalEvents::automatic, QObject *parent = nullptr);
+    ~LinuxEventMonitors() override;
+
+    QPointF mouseLocation() const override;
+    std::optional<Token> addGlobalMouseMovedMonitor(std::function<void()> handler) override;
+    std::optional<Token> addGlobalMouseDownMonitor(std::function<void()> handler) override;
+    std::optional<Token> addLocalMouseMovedMonitor(std::function<void()> handler) override;
+    std::optional<Token> addLocalKeyDownMonitor(std::function<bool(const KeyPress &)> handler) override;
+    void removeMonitor(Token token) override;
+
+    // True when pointer events arrive from the whole desktop, not only over our own windows.
+    bool seesWholeDesktop() const { return m_globalAvailable && !m_xwayland; }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // A pointer position in Qt's coordinates, and the size of one device pixel there.
+    struct Location {
+        QPointF position;
+        qreal pixel = 1;
+    };
+    struct PendingPress {
+        std::uint32_t time = 0;
+        std::uint32_t button = 0;
+        bool ownWindow = false;
+    };
+    struct Pointer {
+        Location location;
+        std::uint32_t child = 0; // the root's child under the pointer
+    };
+
+    bool ensureSelected();
+    void deselect();
+    void claimPress(std::uint32_t time, std::uint32_t button);
+    void scheduleDispatch();
+    void dispatch();
+    std::optional<Pointer> queryPointer() const;
+    bool isOwnWindowUnderPointer(const Pointer &pointer) const;
+    void windowPointerEvent(QWindow *window, QPointF globalPosition);
+    void windowPointerLeft(QWindow *window);
+    Location outsideOf(QWindow *window, const Location &last) const;
+    void notifyLocalMoved();
+    void updateApplicationFilter();
+
+    GlobalEvents m_mode;
+    xcb_connection_t *m_connection = nullptr;
+    std::uint32_t m_root = 0;
+    std::uint8_t m_xinputOpcode = 0;
+    bool m_globalAvailable = false;
+    bool m_xwayland = false;
+    bool m_selected = false;
+    bool m_applicationFilter = false;
+
+    Token m_next = 0;
+    std::map<Token, std::function<void()>> m_globalMoved;
+    std::map<Token, std::function<void()>> m_globalDown;
+    std::map<Token, std::function<void()>> m_localMoved;
+    std::map<Token, std::function<bool(const KeyPress &)>> m_localKey;
+
+    mutable std::optional<Location> m_location; // valid until the next raw event
+    bool m_dispatchPending = false;
+    bool m_motionPending = false;
+    std::vector<PendingPress> m_pendingPresses; // left and right presses not yet dispatched
+};

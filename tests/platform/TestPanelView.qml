@@ -1,0 +1,26 @@
+import QtQuick
+
+// A stand-in root view for the platform tests: an opaque card with one text field.
+Rectangle {
+    required property real notchHeight
+    required property bool isRealNotch
+    required property QtObject store
+    required property QtObject shelf
+    required property QtObject music
+    required property QtObject clipboard
+    required property QtObject focusTimer
+    required property QtObject preferences
+    required property QtObject controller
+
+    color: "#e0402a"
+    radius: 8
+
+    TextInput {
+        objectName: "field"
+        anchors.fill: parent
+        anchors.margins: 4
+        focus: true
+        color: "white"
+        font.pixelSize: 14
+    }
+}

@@ -1,0 +1,257 @@
+#include "PanelUnderTest.h"
+#include "XTestDriver.h"
+
+#include "platform/linux/LinuxEventMonitors.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+
+// Pixel (x, y) of the 1512 x 982 screen in global coordinates (y up, a pixel is one point tall).
+QPointF global(QPoint p) { return QPointF(p.x(), 982 - p.y() - 1); }
+
+bool halfOpenContains(const QRectF &r, QPointF p)
+{
+    return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
+}
+
+// A spot on the empty desktop; a left click there reaches the click monitor and serves as a
+// fence: once it arrives, every click made before it has been seen too.
+constexpr QPoint desktop(1400, 900);
+
+} // namespace
+
+class TestLinuxEventMonitors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void globalMotionGivesThePosition_data();
+    void globalMotionGivesThePosition();
+    void clicksInOtherApplicationsOnly_data();
+    void clicksInOtherApplicationsOnly();
+    void removedMonitorsAreSilent();
+    void withoutGlobalEventsTheMonitorsAreRefused();
+    void panelEventsDriveTheLocalMonitor_data();
+    void panelEventsDriveTheLocalMonitor();
+    void keysReachTheMonitorAndCanBeSwallowed();
+
+private:
+    XTestDriver m_x;
+    std::uint32_t m_other = 0; // another application's window
+};
+
+void TestLinuxEventMonitors::initTestCase()
+{
+    QVERIFY(m_x.isOpen());
+    m_other = m_x.createWindow(QRect(100, 500, 300, 200));
+    QTRY_VERIFY(m_x.ensureManaged(m_other));
+}
+
+// Every case starts with the other application active and the window manager settled.
+void TestLinuxEventMonitors::init()
+{
+    QTRY_VERIFY(m_x.ensureActive(m_other));
+}
+
+void TestLinuxEventMonitors::globalMotionGivesThePosition_data()
+{
+    QTest::addColumn<QString>("motion");
+    QTest::addColumn<QPoint>("expected");
+
+    QTest::newRow("absolute") << "absolute" << QPoint(300, 400);
+    QTest::newRow("relative") << "relative" << QPoint(325, 360);
+    QTest::newRow("dragging with the left button") << "drag" << QPoint(500, 100);
+    QTest::newRow("top left pixel") << "corner" << QPoint(0, 0);
+    QTest::newRow("bottom right pixel") << "far corner" << QPoint(1511, 981);
+}
+
+void TestLinuxEventMonitors::globalMotionGivesThePosition()
+{
+    QFETCH(QString, motion);
+    QFETCH(QPoint, expected);
+
+    LinuxEventMonitors monitors;
+    QPointF seen(-1, -1);
+    QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
+
+    const QPoint start(300, 400);
+    m_x.moveTo(start + QPoint(1, 1));
+    m_x.moveTo(start);
+    QTRY_COMPARE(seen, global(start));
+
+    if (motion == "relative") {
+        m_x.moveBy(QPoint(25, -40));
+    } else if (motion == "drag") {
+        m_x.press(1);
+        m_x.moveTo(expected);
+        m_x.release(1);
+    } else {
+        m_x.moveTo(expected);
+    }
+    QTRY_COMPARE(seen, global(expected));
+}
+
+void TestLinuxEventMonitors::clicksInOtherApplicationsOnly_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("delivered");
+
+    QTest::newRow("left on another window") << "window" << 1 << true;
+    QTest::newRow("right on another window") << "window" << 3 << true;
+    QTest::newRow("left on the desktop") << "desktop" << 1 << true;
+    QTest::newRow("middle on another window") << "window" << 2 << false;
+    QTest::newRow("wheel on another window") << "window" << 4 << false;
+    QTest::newRow("left on the panel") << "panel" << 1 << false;
+    QTest::newRow("right on the panel") << "panel" << 3 << false;
+    QTest::newRow("left on a panel ignoring the mouse") << "ignoring panel" << 1 << true;
+}
+
+void TestLinuxEventMonitors::clicksInOtherApplicationsOnly()
+{
+    QFETCH(QString, target);
+    QFETCH(int, button);
+    QFETCH(bool, delivered);
+
+    PanelUnderTest panel;
+    QVERIFY(panel.show());
+    if (target == "ignoring panel")
+        panel.panel->setIgnoresMouseEvents(true);
+
+    LinuxEventMonitors monitors;
+    int clicks = 0;
+    QVERIFY(monitors.addGlobalMouseDownMonitor([&] { ++clicks; }));
+
+    const QPoint at = target == "window" ? QPoint(250, 620) : target == "desktop" ? desktop : QPoint(756, 12);
+    m_x.moveTo(at);
+    m_x.click(button);
+    m_x.moveTo(desktop);
+    m_x.click(1);
+    QTRY_COMPARE(clicks, delivered ? 2 : 1);
+    QTest::qWait(0);
+    QCOMPARE(clicks, delivered ? 2 : 1);
+}
+
+void TestLinuxEventMonitors::removedMonitorsAreSilent()
+{
+    LinuxEventMonitors monitors;
+    int removedMoves = 0, keptMoves = 0, removedClicks = 0, keptClicks = 0;
+    const auto moved = monitors.addGlobalMouseMovedMonitor([&] { ++removedMoves; });
+    const auto down = monitors.addGlobalMouseDownMonitor([&] { ++removedClicks; });
+    QVERIFY(moved && down);
+    monitors.removeMonitor(*moved);
+    monitors.removeMonitor(*down);
+    QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { ++keptMoves; }));
+    QVERIFY(monitors.addGlobalMouseDownMonitor([&] { ++keptClicks; }));
+
+    m_x.moveTo(desktop + QPoint(-5, 0));
+    m_x.moveTo(desktop);
+    m_x.click(1);
+    QTRY_COMPARE(keptClicks, 1);
+    QVERIFY(keptMoves > 0);
+    QCOMPARE(removedMoves, 0);
+    QCOMPARE(removedClicks, 0);
+}
+
+void TestLinuxEventMonitors::withoutGlobalEventsTheMonitorsAreRefused()
+{
+    LinuxEventMonitors monitors(LinuxEventMonitors::GlobalEvents::off);
+    QVERIFY(!monitors.addGlobalMouseMovedMonitor([] {}));
+    QVERIFY(!monitors.addGlobalMouseDownMonitor([] {}));
+    QVERIFY(monitors.addLocalMouseMovedMonitor([] {}));
+    QVERIFY(monitors.addLocalKeyDownMonitor([](const KeyPress &) { return false; }));
+    QVERIFY(!monitors.seesWholeDesktop());
+}
+
+void TestLinuxEventMonitors::panelEventsDriveTheLocalMonitor_data()
+{
+    QTest::addColumn<bool>("globalEvents");
+    QTest::newRow("with global events") << true;
+    QTest::newRow("without global events") << false;
+}
+
+// Warps make no raw motion, like a pointer that global events do not follow: the panel's own
+// enter, motion and leave must keep the location right, so hovering opens and leaving closes.
+void TestLinuxEventMonitors::panelEventsDriveTheLocalMonitor()
+{
+    QFETCH(bool, globalEvents);
+
+    m_x.warpTo(QPoint(100, 300));
+    PanelUnderTest panel;
+    QVERIFY(panel.show());
+    LinuxEventMonitors monitors(globalEvents ? LinuxEventMonitors::GlobalEvents::automatic
+                                             : LinuxEventMonitors::GlobalEvents::off);
+    QCOMPARE(monitors.seesWholeDesktop(), globalEvents);
+    int calls = 0;
+    QPointF seen;
+    QVERIFY(monitors.addLocalMouseMovedMonitor([&] {
+        ++calls;
+        seen = monitors.mouseLocation();
+    }));
+
+    m_x.warpTo(QPoint(700, 10));
+    QTRY_COMPARE(seen, global(QPoint(700, 10)));
+    m_x.warpTo(QPoint(720, 20));
+    QTRY_COMPARE(seen, global(QPoint(720, 20)));
+    QVERIFY(halfOpenContains(panel.panel->frame(), monitors.mouseLocation()));
+
+    const int before = calls;
+    m_x.warpTo(QPoint(756, 300));
+    QTRY_VERIFY(calls > before);
+    const QRectF grown = panel.panel->frame().adjusted(-6, -6, 6, 6);
+    QVERIFY2(!halfOpenContains(grown, seen), qPrintable(QDebug::toString(seen)));
+    QVERIFY(!halfOpenContains(grown, monitors.mouseLocation()));
+    if (globalEvents)
+        QCOMPARE(seen, global(QPoint(756, 300)));
+}
+
+void TestLinuxEventMonitors::keysReachTheMonitorAndCanBeSwallowed()
+{
+    PanelUnderTest panel;
+    QVERIFY(panel.show());
+    auto *field = panel.window->rootItem()->findChild<QQuickItem *>(QStringLiteral("field"));
+    QVERIFY(field);
+
+    LinuxEventMonitors monitors;
+    QList<KeyPress> keys;
+    const auto token = monitors.addLocalKeyDownMonitor([&](const KeyPress &key) {
+        keys.append(key);
+        return key.key == Qt::Key_B || key.key == Qt::Key_Escape;
+    });
+    QVERIFY(token);
+
+    panel.panel->makeKeyAndOrderFront();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), panel.window);
+
+    m_x.key(QStringLiteral("a"));
+    QTRY_COMPARE(field->property("text").toString(), QStringLiteral("a"));
+    QCOMPARE(keys.size(), 1);
+    QCOMPARE(keys.last().key, int(Qt::Key_A));
+    QCOMPARE(keys.last().modifiers, Qt::NoModifier);
+
+    // Ctrl stands for the Command key.
+    m_x.key(QStringLiteral("Right"), true);
+    QTRY_COMPARE(keys.size(), 2);
+    QCOMPARE(keys.last().key, int(Qt::Key_Right));
+    QVERIFY(keys.last().modifiers & Qt::ControlModifier);
+
+    m_x.key(QStringLiteral("b"));
+    m_x.key(QStringLiteral("Escape"));
+    m_x.key(QStringLiteral("c"));
+    QTRY_COMPARE(field->property("text").toString(), QStringLiteral("ac"));
+    QCOMPARE(keys.size(), 5);
+    QCOMPARE(keys[3].key, int(Qt::Key_Escape));
+
+    monitors.removeMonitor(*token);
+    m_x.key(QStringLiteral("b"));
+    QTRY_COMPARE(field->property("text").toString(), QStringLiteral("acb"));
+    QCOMPARE(keys.size(), 5);
+}
+
+QTEST_MAIN(TestLinuxEventMonitors)
+#include "tst_linuxeventmonitors.moc"
