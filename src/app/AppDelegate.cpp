@@ -1,16 +1,72 @@
 #include "AppDelegate.h"
 
+#include "app/StatusItem.h"
+
+#include "clipboard/ClipboardStore.h"
 #include "model/Preferences.h"
+#include "music/MusicController.h"
+#include "notch/NotchController.h"
+#include "platform/QtClock.h"
+#include "platform/linux/LinuxArtworkLoader.h"
+#include "platform/linux/LinuxEventMonitors.h"
+#include "platform/linux/LinuxPanelHost.h"
+#include "platform/linux/LinuxPasteboard.h"
+#include "platform/linux/LinuxRunningApplications.h"
+#include "platform/linux/LinuxScreens.h"
+#include "platform/linux/LinuxScriptRunner.h"
+#include "platform/linux/LinuxSoundPlayer.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "shelf/FileShelfStore.h"
+#include "tasks/FocusTimer.h"
+#include "tasks/TodoStore.h"
 
 #include <QSettings>
 
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent)
+    , m_clock(std::make_unique<QtClock>())
     , m_defaults(Preferences::standardDefaults())
     , m_preferences(std::make_unique<Preferences>(*m_defaults))
+    , m_todos(std::make_unique<TodoStore>())
+    , m_workspace(std::make_unique<LinuxWorkspace>())
+    , m_shelf(std::make_unique<FileShelfStore>(QString(), m_workspace.get()))
+    , m_runningApplications(std::make_unique<LinuxRunningApplications>())
+    , m_scriptRunner(std::make_unique<LinuxScriptRunner>())
+    , m_artworkLoader(std::make_unique<LinuxArtworkLoader>(*m_clock))
+    , m_music(std::make_unique<MusicController>(*m_clock, *m_runningApplications, *m_scriptRunner, *m_artworkLoader))
+    , m_pasteboard(std::make_unique<LinuxPasteboard>())
+    , m_clipboard(std::make_unique<ClipboardStore>(*m_pasteboard, *m_clock))
+    , m_sound(std::make_unique<LinuxSoundPlayer>())
+    , m_focusTimer(std::make_unique<FocusTimer>(*m_clock, *m_sound))
 {
 }
 
-AppDelegate::~AppDelegate() = default;
+// The controller goes first: its tear-down removes the monitors it installed.
+AppDelegate::~AppDelegate() { m_notch.reset(); }
 
-void AppDelegate::applicationDidFinishLaunching() {}
+void AppDelegate::applicationDidFinishLaunching()
+{
+    m_screens = std::make_unique<LinuxScreens>();
+    m_monitors = std::make_unique<LinuxEventMonitors>();
+    m_panelHost = std::make_unique<LinuxPanelHost>();
+    m_notch = std::make_unique<NotchController>(
+        *m_todos, *m_shelf, *m_music, *m_clipboard, *m_focusTimer, *m_preferences,
+        NotchController::Services{*m_clock, *m_screens, *m_monitors, *m_panelHost});
+    m_notch->start();
+    installStatusItem();
+    connect(m_screens.get(), &Screens::parametersChanged, this, &AppDelegate::screensChanged);
+}
+
+void AppDelegate::installStatusItem()
+{
+    m_statusItem = std::make_unique<StatusItem>();
+    connect(m_statusItem.get(), &StatusItem::openSettings, this, &AppDelegate::openSettings);
+}
+
+void AppDelegate::screensChanged()
+{
+    if (m_notch)
+        m_notch->refreshGeometry();
+}
+
+void AppDelegate::openSettings() { m_settingsWindow.show(*m_preferences); }

@@ -1,12 +1,32 @@
 #pragma once
 
+#include "settings/SettingsWindow.h"
+
 #include <QObject>
 #include <memory>
 
 class QSettings;
+class QtClock;
 class Preferences;
+class TodoStore;
+class LinuxWorkspace;
+class FileShelfStore;
+class LinuxRunningApplications;
+class LinuxScriptRunner;
+class LinuxArtworkLoader;
+class MusicController;
+class LinuxPasteboard;
+class ClipboardStore;
+class LinuxSoundPlayer;
+class FocusTimer;
+class LinuxScreens;
+class LinuxEventMonitors;
+class LinuxPanelHost;
+class NotchController;
+class StatusItem;
 
 // Builds every object of the program once, in a fixed order, and owns them for the whole run.
+// Members are declared in construction order; each outlives the ones after it that use it.
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -14,11 +34,33 @@ public:
     explicit AppDelegate(QObject *parent = nullptr);
     ~AppDelegate() override;
 
+    // Starts the controller (panel, monitors, polling), installs the tray icon and follows screen changes.
     void applicationDidFinishLaunching();
 
-    Preferences &preferences() const { return *m_preferences; }
-
 private:
+    void installStatusItem();
+    void screensChanged();
+    void openSettings();
+
+    std::unique_ptr<QtClock> m_clock;
     std::unique_ptr<QSettings> m_defaults;
     std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<TodoStore> m_todos;
+    std::unique_ptr<LinuxWorkspace> m_workspace;
+    std::unique_ptr<FileShelfStore> m_shelf;
+    std::unique_ptr<LinuxRunningApplications> m_runningApplications;
+    std::unique_ptr<LinuxScriptRunner> m_scriptRunner;
+    std::unique_ptr<LinuxArtworkLoader> m_artworkLoader;
+    std::unique_ptr<MusicController> m_music;
+    std::unique_ptr<LinuxPasteboard> m_pasteboard;
+    std::unique_ptr<ClipboardStore> m_clipboard;
+    std::unique_ptr<LinuxSoundPlayer> m_sound;
+    std::unique_ptr<FocusTimer> m_focusTimer;
+    SettingsWindow m_settingsWindow; // the window itself comes with the first show
+
+    std::unique_ptr<LinuxScreens> m_screens;
+    std::unique_ptr<LinuxEventMonitors> m_monitors;
+    std::unique_ptr<LinuxPanelHost> m_panelHost;
+    std::unique_ptr<NotchController> m_notch;
+    std::unique_ptr<StatusItem> m_statusItem;
 };
