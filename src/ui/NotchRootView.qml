@@ -18,7 +18,7 @@ Item {
     required property Preferences preferences
     required property NotchController controller
 
-    anchors.fill: parent
+    // The host gives the root the panel's current frame size (the window is resized as it animates).
 
     // Beneath both faces, so that drop targets inside a page take their drags first and
     // everything else, the closed notch included, lands here.

@@ -70,6 +70,7 @@ private:
     bool show(QSize size, qreal notchHeight = 24, bool isRealNotch = false)
     {
         view = std::make_unique<QQuickView>();
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setColor(kBackdrop);
         view->setInitialProperties({
             {QStringLiteral("notchHeight"), notchHeight},
@@ -334,6 +335,7 @@ private slots:
             fixture->controller.toggleSettings();
 
         view = std::make_unique<QQuickView>();
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(&fixture->controller)},
                                     {QStringLiteral("preferences"), QVariant::fromValue(&fixture->preferences)}});
         view->setSource(QUrl(QStringLiteral("qrc:/Pellori/ModuleSwitcher.qml")));
