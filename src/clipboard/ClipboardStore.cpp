@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Pasteboard.h"
+#include "model/StoredText.h"
 #include "shelf/Storage.h"
 
 #include <QJsonArray>
@@ -35,125 +36,6 @@ bool sameText(const QString &a, const QString &keyA, const QString &b, const QSt
     return a == b || keyA == keyB;
 }
 
-bool isTrimmed(QChar c)
-{
-    switch (c.category()) {
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return (c.unicode() >= 0x0A && c.unicode() <= 0x0D) || c.unicode() == 0x85;
-    }
-}
-
-// The text between the white space and line breaks at both ends, without copying it.
-QStringView trimmedView(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmed(text.at(begin)))
-        ++begin;
-    while (end > begin && isTrimmed(text.at(end - 1)))
-        --end;
-    return QStringView(text).sliced(begin, end - begin);
-}
-
-// JSON string text, as QJsonDocument writes it (lone surrogates escaped, so they read back), at
-// a fraction of its cost: a history of large texts is written after every change.
-void appendJsonString(QByteArray &out, QStringView text)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    const qsizetype used = out.size();
-    out.resize(used + text.size() + 16);
-    char *base = out.data();
-    char *limit = base + out.size();
-    char *w = base + used;
-    const auto reserve = [&](qsizetype extra) {
-        if (limit - w < extra) {
-            const qsizetype at = w - base;
-            out.resize(std::max(out.size() * 3 / 2, at + extra));
-            base = out.data();
-            limit = base + out.size();
-            w = base + at;
-        }
-    };
-    const auto escapeUnit = [&](char16_t c) {
-        *w++ = '\\';
-        *w++ = 'u';
-        *w++ = hex[(c >> 12) & 0xF];
-        *w++ = hex[(c >> 8) & 0xF];
-        *w++ = hex[(c >> 4) & 0xF];
-        *w++ = hex[c & 0xF];
-    };
-    *w++ = '"';
-    const char16_t *p = text.utf16();
-    const char16_t *end = p + text.size();
-    // Room for the worst case (six bytes a unit) once per block, not once per unit.
-    constexpr qsizetype block = 4096;
-    const char16_t *blockEnd = p;
-    for (; p < end; ++p) {
-        if (p >= blockEnd) {
-            blockEnd = p + std::min<qsizetype>(end - p, block);
-            reserve(6 * (blockEnd - p) + 8);
-        }
-        const char16_t c = *p;
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-            *w++ = char(c);
-        } else if (c < 0x80) {
-            *w++ = '\\';
-            switch (c) {
-            case '"': *w++ = '"'; break;
-            case '\\': *w++ = '\\'; break;
-            case '\b': *w++ = 'b'; break;
-            case '\f': *w++ = 'f'; break;
-            case '\n': *w++ = 'n'; break;
-            case '\r': *w++ = 'r'; break;
-            case '\t': *w++ = 't'; break;
-            default: --w; escapeUnit(c); break;
-            }
-        } else if (c < 0x800) {
-            *w++ = char(0xC0 | (c >> 6));
-            *w++ = char(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
-            const char32_t u = QChar::surrogateToUcs4(c, p[1]);
-            ++p;
-            *w++ = char(0xF0 | (u >> 18));
-            *w++ = char(0x80 | ((u >> 12) & 0x3F));
-            *w++ = char(0x80 | ((u >> 6) & 0x3F));
-            *w++ = char(0x80 | (u & 0x3F));
-        } else if (QChar::isSurrogate(c)) {
-            escapeUnit(c);
-        } else {
-            *w++ = char(0xE0 | (c >> 12));
-            *w++ = char(0x80 | ((c >> 6) & 0x3F));
-            *w++ = char(0x80 | (c & 0x3F));
-        }
-    }
-    reserve(1);
-    *w++ = '"';
-    out.resize(w - base);
-}
-
-// Only the 36-character form, in either case; QUuid alone would also take braces.
-std::optional<QUuid> parseId(const QString &text)
-{
-    if (text.size() != 36)
-        return std::nullopt;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (hyphen ? c != '-' : !hex)
-            return std::nullopt;
-    }
-    return QUuid::fromString(text);
-}
-
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 // Wider than any row can show, however narrow the glyphs.
 constexpr qsizetype displayCut = 1000;
@@ -217,7 +99,7 @@ void ClipboardStore::poll()
             return;
     }
     const std::optional<QString> text = m_pasteboard.string();
-    if (!text || trimmedView(*text).isEmpty())
+    if (!text || StoredText::trimmed(*text).isEmpty())
         return;
 
     const QString key = nfc(*text);
@@ -250,7 +132,7 @@ void ClipboardStore::copy(const Entry &entry)
 
 void ClipboardStore::copy(const QString &id, const QString &text)
 {
-    if (const auto uuid = parseId(id))
+    if (const auto uuid = StoredText::parseId(id))
         copy(Entry{*uuid, text});
 }
 
@@ -265,7 +147,7 @@ QList<ClipboardStore::Entry> ClipboardStore::entries() const
 
 QString ClipboardStore::displayText(const QString &text)
 {
-    const QStringView trimmed = trimmedView(text);
+    const QStringView trimmed = StoredText::trimmed(text);
     QString shown;
     if (trimmed.size() > displayCut) {
         qsizetype cut = displayCut;
@@ -291,7 +173,7 @@ QVariant ClipboardStore::data(const QModelIndex &index, int role) const
     const Entry &entry = m_rows.at(index.row()).entry;
     switch (role) {
     case IdRole:
-        return idText(entry.id);
+        return StoredText::idText(entry.id);
     case TextRole:
         return entry.text;
     case DisplayTextRole:
@@ -350,7 +232,7 @@ void ClipboardStore::load()
         for (const QJsonValue &value : array) {
             const QJsonValue id = value.toObject().value(QLatin1String("id"));
             const QJsonValue text = value.toObject().value(QLatin1String("text"));
-            const auto uuid = id.isString() ? parseId(id.toString()) : std::nullopt;
+            const auto uuid = id.isString() ? StoredText::parseId(id.toString()) : std::nullopt;
             if (!value.isObject() || !uuid || !text.isString()) {
                 readable = false;
                 rows.clear();
@@ -379,9 +261,9 @@ void ClipboardStore::save()
         if (bytes.size() > 1)
             bytes += ',';
         bytes += "{\"id\":\"";
-        bytes += idText(row.entry.id).toLatin1();
+        bytes += StoredText::idText(row.entry.id).toLatin1();
         bytes += "\",\"text\":";
-        appendJsonString(bytes, row.entry.text);
+        StoredText::appendJsonString(bytes, row.entry.text);
         bytes += '}';
     }
     bytes += ']';

@@ -1,79 +1,12 @@
 #include "TodoStore.h"
 
+#include "model/StoredText.h"
 #include "shelf/Storage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
-
-bool isHexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
-}
-
-bool isTitleSpace(QChar c)
-{
-    const ushort u = c.unicode();
-    if ((u >= 0x0A && u <= 0x0D) || u == 0x85)
-        return true;
-    switch (c.category()) {
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Five groups of 8, 4, 4, 4 and 12 hexadecimal digits, either case; QUuid alone also takes braces.
-std::optional<QUuid> canonicalUuid(const QString &text)
-{
-    if (text.size() != 36)
-        return std::nullopt;
-    for (qsizetype i = 0; i < 36; ++i) {
-        const QChar c = text.at(i);
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != QLatin1Char('-'))
-                return std::nullopt;
-        } else if (!isHexDigit(c)) {
-            return std::nullopt;
-        }
-    }
-    return QUuid::fromString(text);
-}
-
-void appendJsonString(QByteArray &out, const QString &text)
-{
-    static const char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text.toUtf8()) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (u) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (u < 0x20) {
-                out += "\\u00";
-                out += hex[u >> 4];
-                out += hex[u & 0xf];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
-} // namespace
 
 TodoStore::TodoStore(const QString &filePath, QObject *parent)
     : QAbstractListModel(parent)
@@ -160,9 +93,9 @@ QByteArray TodoStore::encode(const QList<Todo> &todos)
     for (qsizetype i = 0; i < todos.size(); ++i) {
         const Todo &todo = todos.at(i);
         out += "  {\n    \"id\" : \"";
-        out += todo.id.toByteArray(QUuid::WithoutBraces).toUpper();
+        out += StoredText::idText(todo.id).toLatin1();
         out += "\",\n    \"title\" : ";
-        appendJsonString(out, todo.title);
+        StoredText::appendJsonString(out, todo.title);
         out += ",\n    \"isDone\" : ";
         out += todo.isDone ? "true" : "false";
         out += i + 1 < todos.size() ? "\n  },\n" : "\n  }\n";
@@ -189,7 +122,7 @@ std::optional<QList<Todo>> TodoStore::decode(const QByteArray &bytes)
         const QJsonValue isDone = object.value(QLatin1String("isDone"));
         if (!id.isString() || !title.isString() || !isDone.isBool())
             return std::nullopt;
-        const std::optional<QUuid> uuid = canonicalUuid(id.toString());
+        const std::optional<QUuid> uuid = StoredText::parseId(id.toString());
         if (!uuid)
             return std::nullopt;
         todos.append(Todo{*uuid, title.toString(), isDone.toBool()});
@@ -197,16 +130,7 @@ std::optional<QList<Todo>> TodoStore::decode(const QByteArray &bytes)
     return todos;
 }
 
-QString TodoStore::trimmedTitle(const QString &title)
-{
-    qsizetype begin = 0;
-    qsizetype end = title.size();
-    while (begin < end && isTitleSpace(title.at(begin)))
-        ++begin;
-    while (end > begin && isTitleSpace(title.at(end - 1)))
-        --end;
-    return title.mid(begin, end - begin);
-}
+QString TodoStore::trimmedTitle(const QString &title) { return StoredText::trimmed(title).toString(); }
 
 int TodoStore::rowCount(const QModelIndex &parent) const
 {
