@@ -1,0 +1,66 @@
+#include "PanelSession.h"
+
+#include <QApplication>
+#include <thread>
+
+// From the pointer's arrival on the notch to the "open module=" line and to the first frame at
+// the full open size, over several opens of the tasks page. Reported, not asserted.
+class BenchPanelOpen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hoverToOpen()
+    {
+        constexpr int opens = 10;
+        PanelSession::forgetEverything();
+        PanelSession s;
+        STEP(s.start());
+
+        QList<double> toLine, toFrame, moveCost;
+        for (int i = 0; i < opens; ++i) {
+            QVERIFY(s.desktop.warpTo(PanelSession::farAway));
+            const QPoint below(PanelSession::onNotch.x(), PanelSession::closedFrame.bottom() + 30);
+            QVERIFY(s.desktop.glideTo(below));
+            const int linesBefore = s.linesStartingWith("open module=");
+
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(DesktopDriver::moveBy(PanelSession::onNotch - below));
+            // The pointer is on the notch by the time xdotool returns: time from there.
+            const double arrived = clock.nsecsElapsed() / 1e6;
+            moveCost << arrived;
+            double line = -1, frame = -1;
+            while ((line < 0 || frame < 0) && clock.elapsed() < 5000) {
+                QCoreApplication::processEvents();
+                s.pellori.process().waitForReadyRead(0);
+                const double now = clock.nsecsElapsed() / 1e6 - arrived;
+                if (line < 0 && s.linesStartingWith("open module=") > linesBefore)
+                    line = now;
+                if (frame < 0 && s.frame() == PanelSession::openFrame)
+                    frame = now;
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            QVERIFY2(line >= 0 && frame >= 0, "the panel did not open");
+            toLine << line;
+            toFrame << frame;
+            qInfo("open %2d: line %6.1f ms, full frame %6.1f ms", i + 1, line, frame);
+
+            QVERIFY(DesktopDriver::key("Escape"));
+            STEP(s.waitClosed());
+        }
+        const auto mean = [](const QList<double> &values, qsizetype from) {
+            double sum = 0;
+            for (qsizetype i = from; i < values.size(); ++i)
+                sum += values[i];
+            return sum / double(values.size() - from);
+        };
+        qInfo("first open: line %.1f ms, full frame %.1f ms", toLine[0], toFrame[0]);
+        qInfo("later opens (mean of %d): line %.1f ms, full frame %.1f ms", opens - 1, mean(toLine, 1),
+              mean(toFrame, 1));
+        qInfo("one xdotool motion run: %.1f ms (mean)", mean(moveCost, 0));
+    }
+};
+
+QTEST_MAIN(BenchPanelOpen)
+#include "bench_panel_open.moc"

@@ -1,0 +1,151 @@
+#include "PanelSession.h"
+
+#include <QApplication>
+#include <QWidget>
+
+// The panel of the built program, driven with the pointer and the keyboard as a user does.
+class TestPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { PanelSession::forgetEverything(); }
+
+    void debugLines_data()
+    {
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("set, empty value") << QStringList{"PELLORI_DEBUG="} << true;
+        QTest::newRow("absent") << QStringList{} << false;
+    }
+    // An empty value turns the debug lines on; without the variable there are none, also on opening.
+    void debugLines()
+    {
+        QFETCH(QStringList, env);
+        QFETCH(bool, debug);
+        PanelSession s;
+        STEP(s.start(env));
+        STEP(s.hoverOpen());
+        if (debug) {
+            QTRY_COMPARE_WITH_TIMEOUT(s.linesStartingWith("open module="), 1, 5000);
+            const QList<QByteArray> lines = s.errorLines();
+            QCOMPARE(lines.value(0), QByteArray("started notch=(661.0, 958.0, 190.0, 24.0) real=false"));
+            QVERIFY(lines.contains("open module=tasks"));
+        } else {
+            QCOMPARE(s.linesStartingWith("started notch="), 0);
+            QCOMPARE(s.linesStartingWith("open module="), 0);
+        }
+    }
+
+    // The closed strip sits at the top centre, above everything and out of the window manager's hands.
+    void closedPanelSitsAtTopCentre()
+    {
+        PanelSession s;
+        STEP(s.start());
+        const DesktopDriver::Window panel = s.desktop.window(s.panel);
+        QCOMPARE(panel.geometry, PanelSession::closedFrame);
+        QVERIFY(panel.isOverrideRedirect);
+        QVERIFY(panel.isViewable);
+    }
+
+    // Resting on the notch opens the card hanging from the top edge; leaving it by a little keeps
+    // it open, leaving it by more closes it back to the strip.
+    void restingOpensAndLeavingCloses()
+    {
+        // The files page takes no keyboard focus, so nothing pins the panel.
+        PelloriProcess::writeFile(PelloriProcess::configPath(), R"({"lastModule": "files"})");
+        PanelSession s;
+        STEP(s.start());
+        STEP(s.hoverOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(s.errorLines().contains("open module=files"), 5000);
+
+        // 5 below the window: inside the 6-point slack.
+        QVERIFY(s.desktop.glideTo({756, PanelSession::openFrame.bottom() + 1 + 5}));
+        STEP(s.staysOpenFor(500));
+
+        QVERIFY(s.desktop.glideTo({756, PanelSession::openFrame.bottom() + 1 + 8}));
+        STEP(s.waitClosed());
+        QVERIFY(s.isViewable());
+        QCOMPARE(s.linesStartingWith("open module="), 1);
+    }
+
+    // In and straight out again within the hover delay: the panel does not open.
+    void brushPastDoesNotOpen()
+    {
+        PanelSession s;
+        STEP(s.start());
+        QVERIFY(s.desktop.warpTo(PanelSession::farAway));
+        const int up = PanelSession::onNotch.y() - PanelSession::farAway.y();
+        // One xdotool run, so the pointer stays on the notch for 30 ms whatever the load.
+        QVERIFY(DesktopDriver::xdotool({"mousemove_relative", "--", "0", QString::number(up), "sleep", "0.03",
+                                        "mousemove_relative", "--", "0", QString::number(-up)}));
+        QCOMPARE(s.desktop.pointer(), PanelSession::farAway);
+        PanelSession::holdsFor(
+            500, [&] { return s.linesStartingWith("open module=") == 0 && s.frame() == PanelSession::closedFrame; },
+            "the panel opened on a brush past");
+    }
+
+    // Ctrl+Right and Ctrl+Left step through the modes while open, and the last one is remembered.
+    void ctrlArrowsCycleModes()
+    {
+        PanelSession s;
+        STEP(s.start());
+        STEP(s.hoverOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("tasks"), 5000);
+
+        QVERIFY(DesktopDriver::key("ctrl+Right"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("files"), 5000);
+        QVERIFY(DesktopDriver::key("ctrl+Left"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("tasks"), 5000);
+        // Backwards from the first mode wraps to the last.
+        QVERIFY(DesktopDriver::key("ctrl+Left"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("clipboard"), 5000);
+        QCOMPARE(s.frame(), PanelSession::openFrame);
+    }
+
+    void dismissal_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Escape") << "escape" << true;
+        QTest::newRow("click in another window") << "click elsewhere" << true;
+        QTest::newRow("click on the card") << "click inside" << false;
+    }
+    // On the tasks page the composer pins the panel: only Escape or a click elsewhere closes it.
+    void dismissal()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, closes);
+
+        QWidget other;
+        other.setWindowTitle("Another application");
+        other.setGeometry(200, 400, 400, 300);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+
+        PanelSession s;
+        STEP(s.start());
+        STEP(s.hoverOpen());
+
+        if (action == "escape") {
+            QVERIFY(DesktopDriver::key("Escape"));
+        } else if (action == "click elsewhere") {
+            const QPoint inOther = other.geometry().center();
+            QVERIFY(DesktopDriver::xdotool({"mousemove", QString::number(inOther.x()),
+                                            QString::number(inOther.y()), "click", "1"}));
+        } else {
+            // Empty card below the composer, left of the timer column.
+            QVERIFY(s.desktop.glideTo({600, 110}));
+            QVERIFY(DesktopDriver::click());
+        }
+
+        if (closes) {
+            STEP(s.waitClosed());
+        } else {
+            STEP(s.staysOpenFor(500));
+        }
+    }
+};
+
+QTEST_MAIN(TestPanel)
+#include "tst_panel.moc"

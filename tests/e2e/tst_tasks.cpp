@@ -1,0 +1,77 @@
+#include "PanelSession.h"
+
+#include <QApplication>
+#include <QJsonArray>
+
+namespace {
+
+QStringList savedTitles()
+{
+    QFile file(PelloriProcess::dataPath("todos.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList titles;
+    for (const QJsonValue &todo : QJsonDocument::fromJson(file.readAll()).array())
+        titles << todo.toObject().value("title").toString();
+    return titles;
+}
+
+} // namespace
+
+// The tasks page of the built program, typed into as a user does.
+class TestTasks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { PanelSession::forgetEverything(); }
+
+    // The composer has the keyboard as soon as the page shows: typing and Return save a task at
+    // once; while it has the caret the panel stays open without the pointer; Escape closes it.
+    void typedTaskIsSavedAndPinsThePanel()
+    {
+        PanelSession s;
+        STEP(s.start());
+        STEP(s.hoverOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(s.desktop.focusedWindow(), s.panel, 5000);
+
+        QVERIFY(DesktopDriver::type("Buy oat milk"));
+        QVERIFY(DesktopDriver::key("Return"));
+        QTRY_COMPARE_WITH_TIMEOUT(savedTitles(), QStringList{"Buy oat milk"}, 5000);
+
+        // Blanks add nothing, and the field is empty again for the next title.
+        QVERIFY(DesktopDriver::type("   "));
+        QVERIFY(DesktopDriver::key("Return"));
+        QVERIFY(DesktopDriver::type("Call the bank"));
+        QVERIFY(DesktopDriver::key("Return"));
+        QTRY_COMPARE_WITH_TIMEOUT(savedTitles(), (QStringList{"Call the bank", "Buy oat milk"}), 5000);
+
+        // Far away from the card, well past the slack: pinned, it stays.
+        QVERIFY(s.desktop.glideTo(PanelSession::farAway));
+        STEP(s.staysOpenFor(500));
+
+        QVERIFY(DesktopDriver::key("Escape"));
+        STEP(s.waitClosed());
+        QCOMPARE(savedTitles(), (QStringList{"Call the bank", "Buy oat milk"}));
+    }
+
+    // Every open puts the caret in a fresh composer, not only the first.
+    void composerTakesTheKeyboardOnEveryOpen()
+    {
+        PanelSession s;
+        STEP(s.start());
+        for (const QString &title : {QStringLiteral("First"), QStringLiteral("Second")}) {
+            STEP(s.hoverOpen());
+            QTRY_COMPARE_WITH_TIMEOUT(s.desktop.focusedWindow(), s.panel, 5000);
+            QVERIFY(DesktopDriver::type(title));
+            QVERIFY(DesktopDriver::key("Return"));
+            QTRY_COMPARE_WITH_TIMEOUT(savedTitles().value(0), title, 5000);
+            QVERIFY(DesktopDriver::key("Escape"));
+            STEP(s.waitClosed());
+        }
+        QCOMPARE(savedTitles(), (QStringList{"Second", "First"}));
+    }
+};
+
+QTEST_MAIN(TestTasks)
+#include "tst_tasks.moc"
