@@ -2,6 +2,7 @@
 
 #include "PelloriProcess.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QtTest>
@@ -110,6 +111,14 @@ inline QRect windowFrame(qint64 pid)
             frame.setHeight(value);
     }
     return frame;
+}
+
+// What a part of the screen shows now.
+inline QImage grab(const QRect &area)
+{
+    const QString geometry = QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+    return QImage::fromData(run(QStringLiteral("import"), {"-window", "root", "-crop", geometry, "png:-"}).output, "PNG")
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // Saves a part of the screen when PELLORI_SHOT_DIR names a folder, for looking at by eye.

@@ -77,12 +77,19 @@ private slots:
         start();
         QVERIFY(openOnMusic());
         QVERIFY(DesktopUser::moveTo(playPauseButton()));
+        const QRect button(playPauseButton() - QPoint(10, 9), QSize(20, 18));
+        const QImage pauseSymbol = DesktopUser::grab(button);
+        QVERIFY(!pauseSymbol.isNull());
+
         QVERIFY(DesktopUser::click());
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Paused"), 5000);
+        // The symbol follows the player once the program has looked again after the command.
+        QTRY_VERIFY_WITH_TIMEOUT(DesktopUser::grab(button) != pauseSymbol, 5000);
         DesktopUser::screenshot(QStringLiteral("music-page-paused"), Panel::card);
 
         QVERIFY(DesktopUser::click());
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(DesktopUser::grab(button) == pauseSymbol, 5000);
         QCOMPARE(DesktopUser::windowFrame(m_pellori->process().processId()), Panel::card);
     }
 
