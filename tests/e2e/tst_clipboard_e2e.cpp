@@ -57,9 +57,12 @@ private slots:
         m_owners.clear();
     }
 
-    // Texts copied in another program reach the history, newest first, exactly as copied.
+    // Texts copied in another program reach the history, newest first, exactly as copied;
+    // what was on the clipboard before the program started is not.
     void copiesAreRecorded()
     {
+        copy("copied before the start");
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopUser::paste(), QByteArray("copied before the start"), 5000);
         start();
         const QStringList texts{"plain words", "  padded both sides ", "two\nlines", "Grüße ✓ 日本"};
         for (const QString &text : texts) {
