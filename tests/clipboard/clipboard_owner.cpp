@@ -2,10 +2,33 @@
 // Usage: clipboard_owner [--secret] [--format TYPE] TEXT
 //   --secret       adds x-kde-passwordManagerHint = secret
 //   --format TYPE  also offers the text under TYPE
+// After "ready" it prints "targets" for each list of formats it serves and "data TYPE" for each read,
+// so a test can tell when another client has looked at the clipboard, and what it took.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTextStream>
+
+namespace {
+
+class AnnouncingMimeData : public QMimeData
+{
+public:
+    QStringList formats() const override
+    {
+        QTextStream(stdout) << "targets" << Qt::endl;
+        return QMimeData::formats();
+    }
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType metaType) const override
+    {
+        QTextStream(stdout) << "data " << type << Qt::endl;
+        return QMimeData::retrieveData(type, metaType);
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -14,7 +37,7 @@ int main(int argc, char *argv[])
     if (args.isEmpty())
         return 2;
     const QString text = args.takeLast();
-    auto *mime = new QMimeData;
+    auto *mime = new AnnouncingMimeData;
     mime->setText(text);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--secret"))

@@ -1,3 +1,4 @@
+#include "TaggedWav.h"
 #include "TestPlayers.h"
 
 #include "platform/linux/LinuxRunningApplications.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -22,37 +22,6 @@ class NoArtwork : public ArtworkLoader
 public:
     void load(const QUrl &, Done) override {}
 };
-
-QByteArray le32(quint32 v)
-{
-    QByteArray b(4, 0);
-    qToLittleEndian(v, b.data());
-    return b;
-}
-QByteArray le16(quint16 v)
-{
-    QByteArray b(2, 0);
-    qToLittleEndian(v, b.data());
-    return b;
-}
-QByteArray chunk(const char *id, QByteArray body)
-{
-    const quint32 size = quint32(body.size());
-    if (body.size() % 2)
-        body.append('\0');
-    return QByteArray(id, 4) + le32(size) + body;
-}
-
-// A silent 8 kHz mono WAV whose LIST/INFO chunk names its title and artist.
-QByteArray taggedWav(const QByteArray &title, const QByteArray &artist, int seconds)
-{
-    const quint32 rate = 8000;
-    const QByteArray format = le16(1) + le16(1) + le32(rate) + le32(rate) + le16(1) + le16(8);
-    const QByteArray info = "INFO" + chunk("INAM", title + '\0') + chunk("IART", artist + '\0');
-    const QByteArray body = "WAVE" + chunk("fmt ", format) + chunk("LIST", info)
-        + chunk("data", QByteArray(int(rate) * seconds, char(0x80)));
-    return "RIFF" + le32(quint32(body.size())) + body;
-}
 
 } // namespace
 
@@ -69,7 +38,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         QFile file(m_dir.filePath(QStringLiteral("tone.wav")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(taggedWav("Pellori Tone", "The Testers", 30));
+        file.write(TaggedWav::make("Pellori Tone", "The Testers", 30));
         file.close();
         QVERIFY(m_mpv.start(QStringLiteral("mpv"),
                             {"--no-config", "--script=" + mprisPlugin, "--ao=null", "--vo=null", "--no-terminal",

@@ -1,0 +1,189 @@
+#include "DesktopUser.h"
+#include "PelloriProcess.h"
+
+#include <QJsonArray>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Entry
+{
+    QString id;
+    QString text;
+};
+
+QList<Entry> history()
+{
+    QFile f(PelloriProcess::dataPath(QStringLiteral("clipboard.json")));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<Entry> entries;
+    for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).array())
+        entries.append({v[QLatin1String("id")].toString(), v[QLatin1String("text")].toString()});
+    return entries;
+}
+
+QStringList historyTexts()
+{
+    QStringList texts;
+    for (const Entry &e : history())
+        texts << e.text;
+    return texts;
+}
+
+// The centre of the n-th (0-based) 26 high row of the clipboard page.
+QPoint clipboardRow(int n) { return {Panel::page.x() + 120, Panel::page.y() + 26 * n + 13}; }
+
+// The switch circle of the n-th 30 high row of the in-panel settings, whose four rows fill the page.
+QPoint settingsSwitch(int n) { return {Panel::page.x() + 8 + 6, Panel::page.y() + 30 * n + 15}; }
+
+} // namespace
+
+class TestClipboardEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QDir(QFileInfo(PelloriProcess::configPath()).path()).removeRecursively();
+        QDir(QFileInfo(PelloriProcess::dataPath(QStringLiteral("x"))).path()).removeRecursively();
+    }
+
+    void cleanup()
+    {
+        m_pellori.reset();
+        m_owners.clear();
+    }
+
+    // Texts copied in another program reach the history, newest first, exactly as copied;
+    // what was on the clipboard before the program started is not.
+    void copiesAreRecorded()
+    {
+        copy("copied before the start");
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopUser::paste(), QByteArray("copied before the start"), 5000);
+        start();
+        const QStringList texts{"plain words", "  padded both sides ", "two\nlines", "Grüße ✓ 日本"};
+        for (const QString &text : texts) {
+            copy(text.toUtf8());
+            QTRY_COMPARE_WITH_TIMEOUT(historyTexts().value(0), text, 5000);
+        }
+        QStringList newestFirst = texts;
+        std::reverse(newestFirst.begin(), newestFirst.end());
+        QCOMPARE(historyTexts(), newestFirst);
+    }
+
+    // A password manager's copy is neither read nor recorded; the next ordinary copy is.
+    void secretCopyIsNeverRecorded()
+    {
+        start();
+        copy("before the secret");
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts(), QStringList{"before the secret"}, 5000);
+
+        QProcess owner;
+        owner.start(QStringLiteral(CLIPBOARD_OWNER), {"--secret", "hunter2"});
+        QVERIFY(owner.waitForStarted(5000));
+        QByteArray said;
+        // The owner says when someone asks for its formats: the poll has looked at the secret.
+        QTRY_VERIFY_WITH_TIMEOUT((said += owner.readAllStandardOutput(), said.contains("ready\ntargets")), 5000);
+
+        copy("after the secret");
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts().value(0), QStringLiteral("after the secret"), 5000);
+        QCOMPARE(historyTexts(), (QStringList{"after the secret", "before the secret"}));
+        said += owner.readAllStandardOutput();
+        QVERIFY2(!said.contains("data text/plain"), said.constData());
+        QFile file(PelloriProcess::dataPath(QStringLiteral("clipboard.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("hunter2"));
+    }
+
+    // Clicking the second row of the open page puts its text back and moves it, same id, to the top.
+    void clickingARowCopiesItBack()
+    {
+        PelloriProcess::writeFile(PelloriProcess::configPath(), R"({"lastModule": "clipboard"})");
+        start();
+        for (const QByteArray text : {"alpha", "beta with a longer line of text", "gamma"}) {
+            copy(text);
+            QTRY_COMPARE_WITH_TIMEOUT(historyTexts().value(0), QString::fromUtf8(text), 5000);
+        }
+        const QList<Entry> before = history();
+        QCOMPARE(before.size(), 3);
+
+        QVERIFY(Panel::open(*m_pellori));
+        QCOMPARE(Panel::lastOpenedModule(*m_pellori), QByteArray("clipboard"));
+        QVERIFY(DesktopUser::moveTo(clipboardRow(1)));
+        DesktopUser::screenshot(QStringLiteral("clipboard-page"), Panel::card);
+        QVERIFY(DesktopUser::click());
+
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopUser::paste(), QByteArray("beta with a longer line of text"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts(),
+                                  (QStringList{"beta with a longer line of text", "gamma", "alpha"}), 5000);
+        QCOMPARE(history().at(0).id, before.at(1).id);
+        QCOMPARE(history().at(1).id, before.at(0).id);
+        // A click inside the panel is not a click elsewhere: the panel stays open.
+        QCOMPARE(DesktopUser::windowFrame(m_pellori->process().processId()), Panel::card);
+        DesktopUser::screenshot(QStringLiteral("clipboard-page-after-click"), Panel::card);
+    }
+
+    // The clipboard switch in the panel's own settings stops the polling and starts it again.
+    void switchingTheModeOffStopsRecording()
+    {
+        start();
+        copy("while on");
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts(), QStringList{"while on"}, 5000);
+
+        QVERIFY(Panel::open(*m_pellori));
+        QVERIFY(DesktopUser::moveTo(Panel::settingsButton));
+        QVERIFY(DesktopUser::click());
+        QVERIFY(DesktopUser::moveTo(settingsSwitch(3)));
+        DesktopUser::screenshot(QStringLiteral("settings-page"), Panel::card);
+        QVERIFY(DesktopUser::click());
+        QTRY_VERIFY_WITH_TIMEOUT(!enabledModules().isEmpty() && !enabledModules().contains("clipboard"), 5000);
+        QStringList left = enabledModules();
+        left.sort();
+        QCOMPARE(left, (QStringList{"files", "music", "tasks"}));
+
+        copy("while off");
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopUser::paste(), QByteArray("while off"), 5000);
+        // Several one-second polls would have recorded it by now.
+        for (int i = 0; i < 35; ++i) {
+            QTest::qWait(100);
+            QCOMPARE(historyTexts(), QStringList{"while on"});
+        }
+
+        // Back on, the polling resumes and finds what is on the clipboard now.
+        QVERIFY(DesktopUser::click());
+        QTRY_VERIFY_WITH_TIMEOUT(enabledModules().contains("clipboard"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts(), (QStringList{"while off", "while on"}), 5000);
+    }
+
+private:
+    void start()
+    {
+        m_pellori = std::make_unique<PelloriProcess>();
+        QVERIFY(m_pellori->start({"PELLORI_DEBUG=1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_pellori->errorOutput().contains("started notch="), 10000);
+    }
+
+    void copy(const QByteArray &text)
+    {
+        auto owner = DesktopUser::copy(text);
+        QVERIFY(owner);
+        m_owners.push_back(std::move(owner));
+    }
+
+    static QStringList enabledModules()
+    {
+        QStringList modules;
+        for (const QJsonValue &v : PelloriProcess::readObject(PelloriProcess::configPath())[QLatin1String("enabledModules")].toArray())
+            modules << v.toString();
+        return modules;
+    }
+
+    std::unique_ptr<PelloriProcess> m_pellori;
+    std::vector<std::unique_ptr<QProcess>> m_owners;
+};
+
+QTEST_GUILESS_MAIN(TestClipboardEndToEnd)
+#include "tst_clipboard_e2e.moc"

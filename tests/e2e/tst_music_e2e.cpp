@@ -1,0 +1,146 @@
+#include "DesktopUser.h"
+#include "PelloriProcess.h"
+#include "music/TaggedWav.h"
+#include "music/TestPlayers.h"
+
+#include <QDBusArgument>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+const QString mprisPlugin = QStringLiteral("/usr/lib/mpv-mpris/mpris.so");
+
+// The transport row: four 20 wide buttons 22 apart, centred at the foot of the page.
+QPoint playPauseButton()
+{
+    const int rowWidth = 4 * 20 + 3 * 22;
+    const int left = Panel::page.x() + (Panel::page.width() - rowWidth) / 2;
+    return {left + 2 * (20 + 22) + 10, Panel::page.bottom() + 1 - 4 - 15};
+}
+
+} // namespace
+
+// The music page with a real player: mpv and its MPRIS plugin on the test's own bus.
+class TestMusicEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus");
+        QVERIFY2(QFile::exists(mprisPlugin), "needs mpv-mpris");
+        QVERIFY(m_dir.isValid());
+        QFile file(m_dir.filePath(QStringLiteral("tone.wav")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(TaggedWav::make("Pellori Tone", "The Testers", 600));
+        file.close();
+        QVERIFY(m_mpv.start(QStringLiteral("mpv"),
+                            {"--no-config", "--script=" + mprisPlugin, "--ao=null", "--vo=null", "--no-terminal",
+                             "--loop-file=inf", file.fileName()},
+                            QStringLiteral("org.mpris.MediaPlayer2.mpv")));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 10000);
+        // Until the file is opened, mpv names the track after the file.
+        QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("Pellori Tone"), 10000);
+    }
+
+    void init()
+    {
+        QDir(QFileInfo(PelloriProcess::configPath()).path()).removeRecursively();
+        QDir(QFileInfo(PelloriProcess::dataPath(QStringLiteral("x"))).path()).removeRecursively();
+        resume();
+    }
+
+    void cleanup() { m_pellori.reset(); }
+
+    // A playing track makes the panel open on the music page, and the choice is remembered.
+    void opensOnThePlayingTrack()
+    {
+        start();
+        QVERIFY(openOnMusic());
+        QTRY_COMPARE_WITH_TIMEOUT(PelloriProcess::readObject(PelloriProcess::configPath())
+                                      .value(QLatin1String("lastModule")).toString(),
+                                  QStringLiteral("music"), 5000);
+
+        if (!qEnvironmentVariableIsEmpty("PELLORI_SHOT_DIR")) {
+            // Two looks a second and more apart, to see the time line move.
+            DesktopUser::screenshot(QStringLiteral("music-page-1"), Panel::card);
+            QTest::qWait(1600);
+            DesktopUser::screenshot(QStringLiteral("music-page-2"), Panel::card);
+        }
+    }
+
+    // The play/pause button of the page pauses the player and starts it again.
+    void playPauseButtonDrivesThePlayer()
+    {
+        start();
+        QVERIFY(openOnMusic());
+        QVERIFY(DesktopUser::moveTo(playPauseButton()));
+        const QRect button(playPauseButton() - QPoint(10, 9), QSize(20, 18));
+        const QImage pauseSymbol = DesktopUser::grab(button);
+        QVERIFY(!pauseSymbol.isNull());
+
+        QVERIFY(DesktopUser::click());
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Paused"), 5000);
+        // The symbol follows the player once the program has looked again after the command.
+        QTRY_VERIFY_WITH_TIMEOUT(DesktopUser::grab(button) != pauseSymbol, 5000);
+        DesktopUser::screenshot(QStringLiteral("music-page-paused"), Panel::card);
+
+        QVERIFY(DesktopUser::click());
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(DesktopUser::grab(button) == pauseSymbol, 5000);
+        QCOMPARE(DesktopUser::windowFrame(m_pellori->process().processId()), Panel::card);
+    }
+
+    void cleanupTestCase() { m_mpv.stop(); }
+
+private:
+    void start()
+    {
+        m_pellori = std::make_unique<PelloriProcess>();
+        QVERIFY(m_pellori->start({"PELLORI_DEBUG=1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_pellori->errorOutput().contains("started notch="), 10000);
+    }
+
+    // The first look at the player runs right after start-up, beside the hand's movement; an opening
+    // that came before it shows the remembered mode, so the hand leaves and comes back.
+    bool openOnMusic()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!Panel::open(*m_pellori))
+                return false;
+            if (Panel::lastOpenedModule(*m_pellori) == "music")
+                return true;
+            if (!Panel::leave(*m_pellori))
+                return false;
+        }
+        return false;
+    }
+
+    QString status() const { return m_mpv.property(QStringLiteral("PlaybackStatus")).toString(); }
+
+    QString title() const
+    {
+        const QVariant metadata = m_mpv.property(QStringLiteral("Metadata"));
+        return qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>()).value(QStringLiteral("xesam:title")).toString();
+    }
+
+    void resume()
+    {
+        if (status() == QLatin1String("Playing"))
+            return;
+        const QDBusMessage play = QDBusMessage::createMethodCall(m_mpv.busName(), QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                                 QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                                                                 QStringLiteral("Play"));
+        QDBusConnection::sessionBus().call(play, QDBus::Block, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 5000);
+    }
+
+    QTemporaryDir m_dir;
+    BusPlayer m_mpv;
+    std::unique_ptr<PelloriProcess> m_pellori;
+};
+
+QTEST_GUILESS_MAIN(TestMusicEndToEnd)
+#include "tst_music_e2e.moc"
