@@ -153,7 +153,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(peer.saw("entered"), 5000);
         const int moves = peer.number("moved");
         Desktop::glide(hand, peer.centre() + QPoint(20, 10));
-        QTRY_VERIFY(peer.number("moved") > moves);
+        QTRY_VERIFY2(peer.number("moved") > moves, qPrintable(peer.lines.join(" | ") + QDebug::toString(Desktop::panelFrame()) + QString::number(pellori.process().state()) + pellori.errorOutput()));
         hand.release();
         QTRY_COMPARE(peer.last("dropped"), "dropped " + QString::fromLatin1(encoded(report)));
         // A copy: the shelf and the file stay as they were.
