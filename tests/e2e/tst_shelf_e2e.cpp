@@ -68,6 +68,9 @@ private slots:
         QVERIFY(m_files.isValid());
     }
 
+    // Each test starts from the stored defaults.
+    void init() { QFile::remove(PelloriProcess::configPath()); }
+
     void filesDraggedOntoTheClosedNotchLandOnTheShelf()
     {
         const QString old = makeFile(m_files, "old.txt");
@@ -153,7 +156,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(peer.saw("entered"), 5000);
         const int moves = peer.number("moved");
         Desktop::glide(hand, peer.centre() + QPoint(20, 10));
-        QTRY_VERIFY2(peer.number("moved") > moves, qPrintable(peer.lines.join(" | ") + QDebug::toString(Desktop::panelFrame()) + QString::number(pellori.process().state()) + pellori.errorOutput()));
+        QTRY_VERIFY2(peer.number("moved") > moves, pellori.errorOutput().constData());
         hand.release();
         QTRY_COMPARE(peer.last("dropped"), "dropped " + QString::fromLatin1(encoded(report)));
         // A copy: the shelf and the file stay as they were.
