@@ -12,6 +12,8 @@ Item {
 
     readonly property bool showsAirDrop: preferences.enabledComponents.indexOf("airdrop") >= 0
     readonly property bool showsShelf: preferences.enabledComponents.indexOf("shelf") >= 0
+    // True while a chip's drag is out: it runs inside that chip, which must live until it ends.
+    property bool isDraggingOut: false
 
     objectName: "fileShelfView"
     implicitHeight: 120
@@ -122,6 +124,7 @@ Item {
                     model: root.shelf
                     delegate: ShelfChip {
                         shelf: root.shelf
+                        Drag.onActiveChanged: root.isDraggingOut = Drag.active
                     }
                 }
             }

@@ -36,7 +36,10 @@ Item {
     }
     Loader {
         anchors.fill: parent
-        active: root.controller.isOpen
+        // A chip dragged out of the panel carries the drag until it ends, also after the panel
+        // closed under it: the sheet stays, hidden, until then.
+        active: root.controller.isOpen || (item !== null && item.isDraggingOut)
+        visible: root.controller.isOpen
         sourceComponent: openSheet
     }
 
@@ -62,6 +65,7 @@ Item {
         id: openSheet
         Item {
             objectName: "openSheet"
+            readonly property bool isDraggingOut: page.item !== null && page.item.isDraggingOut === true
 
             ShapeShadow {
                 objectName: "cardShadow"

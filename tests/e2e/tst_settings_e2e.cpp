@@ -1,0 +1,203 @@
+// Settings as a user reaches them in the running program: the tray menu's "Settings…" window
+// and its switches, and the page behind the panel's gear with a mode's detail page.
+#include "Desktop.h"
+#include "PelloriProcess.h"
+#include "support/FakeStatusNotifierWatcher.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QJsonArray>
+
+namespace {
+
+// A tray host's view of the item's menu (com.canonical.dbusmenu): the top entries' labels and ids.
+class TrayHost
+{
+public:
+    TrayHost() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tray-host"))) {}
+    ~TrayHost() { QDBusConnection::disconnectFromBus(QStringLiteral("tray-host")); }
+
+    QString menuPath(const QString &service)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("Get"));
+        call << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
+        const QDBusMessage reply = m_bus.call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        const QVariant menu = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
+        return qvariant_cast<QDBusObjectPath>(menu).path();
+    }
+
+    // The id of the top entry with this label, or -1.
+    int entry(const QString &service, const QString &label)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, menuPath(service), QStringLiteral("com.canonical.dbusmenu"),
+                                                           QStringLiteral("GetLayout"));
+        call << 0 << 1 << QStringList{QStringLiteral("label")};
+        const QDBusMessage reply = m_bus.call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
+            return -1;
+        const QDBusArgument root = qvariant_cast<QDBusArgument>(reply.arguments().at(1));
+        int id = 0;
+        QVariantMap properties;
+        root.beginStructure();
+        root >> id >> properties;
+        root.beginArray();
+        int found = -1;
+        while (!root.atEnd()) {
+            QDBusVariant child;
+            root >> child;
+            const QDBusArgument node = qvariant_cast<QDBusArgument>(child.variant());
+            int childId = 0;
+            QVariantMap childProperties;
+            node.beginStructure();
+            node >> childId >> childProperties;
+            if (childProperties.value(QStringLiteral("label")).toString() == label)
+                found = childId;
+        }
+        return found;
+    }
+
+    // Chooses the entry as a host does when it is clicked.
+    void click(const QString &service, int id)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, menuPath(service), QStringLiteral("com.canonical.dbusmenu"),
+                                                           QStringLiteral("Event"));
+        call << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QString())) << 0u;
+        m_bus.call(call, QDBus::Block, 5000);
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+QStringList storedList(const char *key)
+{
+    QStringList list;
+    for (const auto &v : PelloriProcess::readObject(PelloriProcess::configPath()).value(QLatin1String(key)).toArray())
+        list << v.toString();
+    return list;
+}
+
+QString storedLastModule()
+{
+    return PelloriProcess::readObject(PelloriProcess::configPath()).value(QStringLiteral("lastModule")).toString();
+}
+
+const QPoint kStrip(756, 12);
+
+} // namespace
+
+class TestSettingsE2e : public QObject
+{
+    Q_OBJECT
+
+    static void startPellori(PelloriProcess &pellori)
+    {
+        QVERIFY(pellori.start({QStringLiteral("PELLORI_DEBUG=")}));
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 10000);
+    }
+
+    // Rests the pointer on the strip until the panel is open.
+    static void openPanel(PelloriProcess &pellori, XTestPointer &hand, int opened)
+    {
+        hand.moveTo(QPoint(756, 400));
+        Desktop::glide(hand, kStrip);
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.errorOutput().count("open module="), opened, 5000);
+        QTRY_COMPARE(Desktop::panelFrame(), Desktop::openPanel);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(XTestPointer().isUsable()); }
+
+    // Each test starts from the stored defaults.
+    void init() { QFile::remove(PelloriProcess::configPath()); }
+
+    void trayMenuOpensTheWindowWhoseSwitchesChangeThePanel()
+    {
+        // The tray host is there before the program looks for one.
+        FakeStatusNotifierWatcherThread watcher;
+        QVERIFY(watcher.start());
+        PelloriProcess pellori;
+        startPellori(pellori);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.items().size(), 1, 10000);
+        const QString service = watcher.items().constFirst();
+
+        TrayHost host;
+        const int settings = host.entry(service, QStringLiteral("Settings\u2026"));
+        QVERIFY(settings > 0);
+        host.click(service, settings);
+        QRect window;
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = Desktop::windowFrame(QStringLiteral("Pellori Settings"))).isEmpty(), 10000);
+        Desktop::keepShot(QStringLiteral("settings-window"), window);
+
+        // The Music switch: right-aligned in its row, the third section down.
+        XTestPointer hand;
+        hand.moveTo(window.topLeft() + QPoint(200, 150));
+        Desktop::glide(hand, window.topLeft() + QPoint(305, 216));
+        Desktop::click(hand);
+        QTRY_COMPARE_WITH_TIMEOUT(storedList("enabledModules"), (QStringList{"tasks", "files", "clipboard"}), 5000);
+
+        // The panel no longer offers it: Ctrl+Right from files goes straight on to the clipboard.
+        openPanel(pellori, hand, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(pellori.errorOutput().contains("open module=tasks"));
+        QVERIFY(Desktop::key(QStringLiteral("ctrl+Right")));
+        QTRY_COMPARE_WITH_TIMEOUT(storedLastModule(), QStringLiteral("files"), 5000);
+        QVERIFY(Desktop::key(QStringLiteral("ctrl+Right")));
+        QTRY_COMPARE_WITH_TIMEOUT(storedLastModule(), QStringLiteral("clipboard"), 5000);
+        QVERIFY(Desktop::key(QStringLiteral("ctrl+Right")));
+        QTRY_COMPARE_WITH_TIMEOUT(storedLastModule(), QStringLiteral("tasks"), 5000);
+    }
+
+    void gearOpensTheSettingsPageAndADetailPage()
+    {
+        PelloriProcess pellori;
+        startPellori(pellori);
+        if (QTest::currentTestFailed())
+            return;
+        XTestPointer hand;
+        openPanel(pellori, hand, 1);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The gear: 22 × 22, 14 from the card's right edge, in the 24-high top bar.
+        Desktop::glide(hand, QPoint(476 + 560 - 14 - 11, 12));
+        Desktop::click(hand);
+        // Rows of 30 from the top of the page; the tasks row's detail button sits at its right end.
+        Desktop::glide(hand, QPoint(996, 39));
+        QTest::qWait(100);
+        Desktop::keepShot(QStringLiteral("panel-settings"), Desktop::openPanel);
+        Desktop::click(hand);
+
+        // The detail page: a 24-high back button, then rows of 26: "To-do list", "Focus timer".
+        Desktop::glide(hand, QPoint(556, 24 + 24 + 26 + 13));
+        QTest::qWait(100);
+        Desktop::keepShot(QStringLiteral("panel-settings-tasks"), Desktop::openPanel);
+        Desktop::click(hand);
+        QTRY_VERIFY_WITH_TIMEOUT(!storedList("enabledComponents").isEmpty(), 5000);
+        QVERIFY(!storedList("enabledComponents").contains("focusTimer"));
+        QVERIFY(storedList("enabledComponents").contains("todos"));
+
+        // Back to the list, where the clipboard row's switch is the fourth row's first glyph
+        // (on the detail page that spot is empty).
+        Desktop::glide(hand, QPoint(506, 36));
+        Desktop::click(hand);
+        Desktop::glide(hand, QPoint(508, 24 + 3 * 30 + 15));
+        Desktop::click(hand);
+        QTRY_COMPARE_WITH_TIMEOUT(storedList("enabledModules"), (QStringList{"tasks", "files", "music"}), 5000);
+        QVERIFY(!storedList("enabledComponents").contains("focusTimer"));
+        QCOMPARE(Desktop::panelFrame(), Desktop::openPanel);
+    }
+};
+
+QTEST_MAIN(TestSettingsE2e)
+#include "tst_settings_e2e.moc"

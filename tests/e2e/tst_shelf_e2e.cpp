@@ -1,0 +1,171 @@
+// The files mode of the running program, driven by hand: files dragged from another application
+// onto the closed notch, a chip dragged out to another application, a chip double-clicked.
+#include "Desktop.h"
+#include "PelloriProcess.h"
+#include "Peers.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+QString makeFile(const QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
+        qFatal("cannot make %s", qPrintable(path));
+    return path;
+}
+
+QStringList storedShelf()
+{
+    QFile f(PelloriProcess::dataPath(QStringLiteral("shelf.json")));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList paths;
+    for (const auto &v : QJsonDocument::fromJson(f.readAll()).array())
+        paths << v.toString();
+    return paths;
+}
+
+void storeShelf(const QStringList &paths)
+{
+    PelloriProcess::writeFile(PelloriProcess::dataPath(QStringLiteral("shelf.json")),
+                              QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact));
+}
+
+QByteArray encoded(const QString &path) { return QUrl::fromLocalFile(path).toEncoded(); }
+
+// Inside the open card: the page starts 24 below the top and 16 in; the chips follow the AirDrop
+// box (62), a gap, the divider and another gap; they are 62 × 56, 10 apart, centred in the page.
+QPoint chipCentre(int index) { return {476 + 16 + 62 + 12 + 1 + 12 + 31 + index * (62 + 10), 24 + 60}; }
+
+const QPoint kStrip(756, 12);
+
+} // namespace
+
+class TestShelfE2e : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_files;
+
+    // The program with debug lines, once its panel is up.
+    static void startPellori(PelloriProcess &pellori)
+    {
+        QVERIFY(pellori.start({QStringLiteral("PELLORI_DEBUG=")}));
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(XTestPointer().isUsable());
+        QVERIFY(m_files.isValid());
+    }
+
+    // Each test starts from the stored defaults.
+    void init() { QFile::remove(PelloriProcess::configPath()); }
+
+    void filesDraggedOntoTheClosedNotchLandOnTheShelf()
+    {
+        const QString old = makeFile(m_files, "old.txt");
+        const QString a = makeFile(m_files, "a b.txt"), b = makeFile(m_files, "b.txt");
+        storeShelf({old});
+        PelloriProcess pellori;
+        startPellori(pellori);
+        if (QTest::currentTestFailed())
+            return;
+
+        DragPeer peer;
+        QVERIFY(peer.start(QPoint(900, 400)));
+        QTRY_VERIFY(peer.saw("at"));
+        peer.send("offer " + encoded(a) + ' ' + encoded(b));
+        QTRY_VERIFY(peer.saw("offered"));
+
+        XTestPointer hand;
+        hand.moveTo(peer.centre());
+        Desktop::glide(hand, peer.centre() + QPoint(2, 2));
+        hand.press();
+        QTRY_VERIFY(peer.saw("drag-started"));
+
+        Desktop::glide(hand, kStrip);
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module=files"), 5000);
+        QTRY_COMPARE(Desktop::panelFrame(), Desktop::openPanel);
+        // Held open on the files mode while the drag goes about the card.
+        for (const QPoint p : {QPoint(600, 100), QPoint(1000, 160), QPoint(800, 90)}) {
+            Desktop::glide(hand, p);
+            QCOMPARE(Desktop::panelFrame(), Desktop::openPanel);
+        }
+        QTRY_COMPARE(peer.number("action"), int(Qt::CopyAction));
+        QVERIFY(pellori.errorOutput().count("open module=") == 1);
+
+        hand.release();
+        QTRY_COMPARE(storedShelf(), (QStringList{a, b, old}));
+        QTRY_VERIFY(peer.saw("drag-done"));
+        QCOMPARE(peer.number("drag-done"), int(Qt::CopyAction));
+        Desktop::keepShot(QStringLiteral("files-after-drop"), Desktop::openPanel);
+
+        // No longer pinned: leaving closes it.
+        Desktop::glide(hand, QPoint(756, 400));
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 5000);
+    }
+
+    void chipsGoOutToOtherApplicationsAndToTheFileManager()
+    {
+        const QString report = makeFile(m_files, "report 2024.txt"), notes = makeFile(m_files, "notes#1.txt");
+        storeShelf({report, notes});
+        PelloriProcess::writeFile(PelloriProcess::configPath(), R"({"lastModule": "files"})");
+        TestFileManager fileManager;
+        QVERIFY(fileManager.registerOnBus());
+        QSignalSpy shown(&fileManager, &TestFileManager::shown);
+        PelloriProcess pellori;
+        startPellori(pellori);
+        if (QTest::currentTestFailed())
+            return;
+        DragPeer peer;
+        QVERIFY(peer.start(QPoint(900, 400)));
+        QTRY_VERIFY(peer.saw("at"));
+
+        XTestPointer hand;
+        hand.moveTo(QPoint(756, 300));
+        Desktop::glide(hand, kStrip);
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module=files"), 5000);
+        QTRY_COMPARE(Desktop::panelFrame(), Desktop::openPanel);
+        Desktop::glide(hand, QPoint(760, 170));
+        Desktop::keepShot(QStringLiteral("files-two-chips"), Desktop::openPanel);
+
+        // A double click on the second chip shows that file in the file manager.
+        Desktop::glide(hand, chipCentre(1));
+        Desktop::click(hand);
+        Desktop::click(hand);
+        // The clicks spin the event loop: the call may be in before anyone waits for it.
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 5000);
+        QCOMPARE(shown.first().at(0).toStringList(), QStringList{QString::fromLatin1(encoded(notes))});
+        QVERIFY(shown.first().at(0).toStringList().first().endsWith("/notes%231.txt"));
+
+        // The first chip dragged into the other application's window gives it the file.
+        Desktop::glide(hand, chipCentre(0));
+        hand.press();
+        Desktop::glide(hand, chipCentre(0) + QPoint(40, 0));
+        Desktop::glide(hand, peer.centre());
+        QTRY_VERIFY_WITH_TIMEOUT(peer.saw("entered"), 5000);
+        const int moves = peer.number("moved");
+        Desktop::glide(hand, peer.centre() + QPoint(20, 10));
+        QTRY_VERIFY2(peer.number("moved") > moves, pellori.errorOutput().constData());
+        hand.release();
+        QTRY_COMPARE(peer.last("dropped"), "dropped " + QString::fromLatin1(encoded(report)));
+        // A copy: the shelf and the file stay as they were.
+        QCOMPARE(storedShelf(), (QStringList{report, notes}));
+        QVERIFY(QFile::exists(report));
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(pellori.process().state(), QProcess::Running);
+    }
+};
+
+QTEST_MAIN(TestShelfE2e)
+#include "tst_shelf_e2e.moc"
