@@ -66,6 +66,9 @@ Item {
         Item {
             objectName: "openSheet"
             readonly property bool isDraggingOut: page.item !== null && page.item.isDraggingOut === true
+            // The panel holds still under a chip being dragged out: resizing the source window
+            // in the middle of a drag loses the drag's data on X11.
+            onIsDraggingOutChanged: root.controller.isPinned = isDraggingOut
 
             ShapeShadow {
                 objectName: "cardShadow"
