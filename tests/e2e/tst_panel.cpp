@@ -69,20 +69,39 @@ private slots:
         QCOMPARE(s.linesStartingWith("open module="), 1);
     }
 
-    // In and straight out again within the hover delay: the panel does not open.
-    void brushPastDoesNotOpen()
+    void inAndOut_data()
     {
+        QTest::addColumn<QString>("rest");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("brush past, 30 ms") << "0.03" << false;
+        QTest::newRow("rest, 300 ms") << "0.3" << true;
+    }
+    // Into the notch and straight out again: only a rest longer than the hover delay opens it.
+    void inAndOut()
+    {
+        QFETCH(QString, rest);
+        QFETCH(bool, opens);
         PanelSession s;
         STEP(s.start());
+        // Once round first, so that a busy start-up cannot merge the two motions into one.
+        STEP(s.hoverOpen());
+        QVERIFY(DesktopDriver::key("Escape"));
+        STEP(s.waitClosed());
+
         QVERIFY(s.desktop.warpTo(PanelSession::farAway));
         const int up = PanelSession::onNotch.y() - PanelSession::farAway.y();
-        // One xdotool run, so the pointer stays on the notch for 30 ms whatever the load.
-        QVERIFY(DesktopDriver::xdotool({"mousemove_relative", "--", "0", QString::number(up), "sleep", "0.03",
+        // One xdotool run, so the time on the notch does not depend on starting processes.
+        QVERIFY(DesktopDriver::xdotool({"mousemove_relative", "--", "0", QString::number(up), "sleep", rest,
                                         "mousemove_relative", "--", "0", QString::number(-up)}));
-        QCOMPARE(s.desktop.pointer(), PanelSession::farAway);
-        PanelSession::holdsFor(
-            500, [&] { return s.linesStartingWith("open module=") == 0 && s.frame() == PanelSession::closedFrame; },
-            "the panel opened on a brush past");
+        QVERIFY(s.desktop.pointerReaches(PanelSession::farAway));
+        if (opens) {
+            QTRY_COMPARE_WITH_TIMEOUT(s.linesStartingWith("open module="), 2, 5000);
+        } else {
+            PanelSession::holdsFor(
+                500,
+                [&] { return s.linesStartingWith("open module=") == 1 && s.frame() == PanelSession::closedFrame; },
+                "the panel opened on a brush past");
+        }
     }
 
     // Ctrl+Right and Ctrl+Left step through the modes while open, and the last one is remembered.
