@@ -309,13 +309,15 @@ private slots:
         QCOMPARE(page.symbolOf("playPauseButton")->property("pixelSize").toReal(), 15.0);
 
         page.answer(Source::appleMusic, {"paused", "T", "A", "", "1", "100", "false"});
+        const int timersBefore = page.clock.pendingTimers();
         QTest::mouseClick(&page.view, Qt::LeftButton, {}, page.rect("playPauseButton").center().toPoint());
         QTRY_COMPARE(page.ports.scripts.scripts().size(), 2);
         QCOMPARE(page.ports.scripts.scripts().last(),
                  MusicController::commandScript(Source::appleMusic, MusicController::Command::playPause));
         // The click itself changes nothing on the page.
         QCOMPARE(page.symbolOf("playPauseButton")->property("symbol").toString(), QStringLiteral("pause.fill"));
-        QTRY_VERIFY(page.clock.pendingTimers() >= 1);
+        // The refresh is scheduled from the worker's hand-back: wait until it is on the clock.
+        QTRY_VERIFY(page.clock.pendingTimers() > timersBefore);
         page.clock.advance(0.2);
         QTRY_COMPARE(page.symbolOf("playPauseButton")->property("symbol").toString(), QStringLiteral("play.fill"));
     }
