@@ -2,7 +2,7 @@
 // onto the closed notch, a chip dragged out to another application, a chip double-clicked.
 #include "Desktop.h"
 #include "PelloriProcess.h"
-#include "Peers.h"
+#include "shelf/ShelfPeers.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

@@ -1,3 +1,4 @@
+#include "ShelfPeers.h"
 #include "ShelfPage.h"
 #include "platform/linux/LinuxWorkspace.h"
 
@@ -9,33 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-// A file manager of our own on the test's private session bus, on a connection of its own so
-// that every call really travels through the bus.
-class TestFileManager : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("filemanager"));
-
-    bool registerOnBus()
-    {
-        return bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), this, QDBusConnection::ExportAllSlots)
-            && bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
-    }
-    ~TestFileManager() override
-    {
-        bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("filemanager"));
-    }
-
-public slots:
-    void ShowItems(const QStringList &uris, const QString &startupId) { emit shown(uris, startupId); }
-
-signals:
-    void shown(const QStringList &uris, const QString &startupId);
-};
 
 // Stands in for the desktop's handler of file URLs (xdg-open), which the fallback goes to.
 class OpenedUrls : public QObject

@@ -1,5 +1,6 @@
 // Drag and drop between two programs on a real X server: files dragged from another
 // application onto the panel's drop target, and a shelf chip dragged out to another application.
+#include "ShelfPeers.h"
 #include "ShelfPage.h"
 #include "XTestPointer.h"
 #include "support/ControllerFixture.h"
@@ -11,48 +12,7 @@
 
 namespace {
 
-// The other application (dragpeer.cpp), talked to line by line.
-class Peer : public QObject
-{
-public:
-    QProcess process;
-    QStringList lines;
-
-    bool start(QPoint at)
-    {
-        connect(&process, &QProcess::readyReadStandardOutput, this, [this] {
-            while (process.canReadLine())
-                lines << QString::fromUtf8(process.readLine()).trimmed();
-        });
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(DRAG_PEER), {QString::number(at.x()), QString::number(at.y())});
-        return process.waitForStarted(5000);
-    }
-    ~Peer() override
-    {
-        process.closeWriteChannel();
-        if (!process.waitForFinished(3000))
-            process.kill();
-        process.waitForFinished(3000);
-    }
-    void send(const QByteArray &line) { process.write(line + '\n'); }
-    QString last(const QString &word) const
-    {
-        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-            if (it->startsWith(word + QLatin1Char(' ')) || *it == word)
-                return *it;
-        }
-        return {};
-    }
-    bool saw(const QString &word) const { return !last(word).isEmpty(); }
-    int number(const QString &word) const { return last(word).section(QLatin1Char(' '), 1, 1).toInt(); }
-    // The centre of its window, as it last reported it.
-    QPoint centre() const
-    {
-        const QStringList at = last(QStringLiteral("at")).split(QLatin1Char(' '));
-        return QRect(at.value(1).toInt(), at.value(2).toInt(), at.value(3).toInt(), at.value(4).toInt()).center();
-    }
-};
+using Peer = DragPeer;
 
 // Steps of a hand on the pointer, each run when the one before has finished, on the event loop:
 // a drag started in this process runs its own loop until the button is released, and the steps

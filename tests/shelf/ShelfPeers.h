@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QStringList>
 
-// Another application with a window (tests/shelf/dragpeer.cpp): drags the URLs it was offered out
+// Test peers of the shelf: another application with a window (tests/shelf/dragpeer.cpp): drags the URLs it was offered out
 // of itself on the next button press in it, takes any drop and reports line by line.
 class DragPeer : public QObject
 {
