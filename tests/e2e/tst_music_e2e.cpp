@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString mprisPlugin = QStringLiteral("/usr/lib/mpv-mpris/mpris.so");
-
 // The transport row: four 20 wide buttons 22 apart, centred at the foot of the page.
 QPoint playPauseButton()
 {
@@ -30,16 +28,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus");
-        QVERIFY2(QFile::exists(mprisPlugin), "needs mpv-mpris");
+        QVERIFY2(QFile::exists(mpvMprisPlugin()), "needs mpv-mpris");
         QVERIFY(m_dir.isValid());
         QFile file(m_dir.filePath(QStringLiteral("tone.wav")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(TaggedWav::make("Pellori Tone", "The Testers", 600));
         file.close();
-        QVERIFY(m_mpv.start(QStringLiteral("mpv"),
-                            {"--no-config", "--script=" + mprisPlugin, "--ao=null", "--vo=null", "--no-terminal",
-                             "--loop-file=inf", file.fileName()},
-                            QStringLiteral("org.mpris.MediaPlayer2.mpv")));
+        QVERIFY(startMpv(m_mpv, file.fileName()));
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 10000);
         // Until the file is opened, mpv names the track after the file.
         QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("Pellori Tone"), 10000);

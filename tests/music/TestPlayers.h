@@ -75,3 +75,18 @@ inline std::unique_ptr<BusPlayer> startTestPlayer(const QString &name, const QSt
         return nullptr;
     return player;
 }
+
+// mpv with its MPRIS plugin, headless, looping `file` (tag it with TaggedWav::make).
+inline const QString &mpvMprisPlugin()
+{
+    static const QString path = QStringLiteral("/usr/lib/mpv-mpris/mpris.so");
+    return path;
+}
+
+inline bool startMpv(BusPlayer &player, const QString &file)
+{
+    return player.start(QStringLiteral("mpv"),
+                        {"--no-config", "--script=" + mpvMprisPlugin(), "--ao=null", "--vo=null", "--no-terminal",
+                         "--loop-file=inf", file},
+                        QStringLiteral("org.mpris.MediaPlayer2.mpv"));
+}

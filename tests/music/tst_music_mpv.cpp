@@ -5,6 +5,7 @@
 #include "platform/linux/LinuxScriptRunner.h"
 #include "music/MusicController.h"
 #include "platform/ArtworkLoader.h"
+#include "support/FakeMusicPorts.h"
 #include "support/ManualClock.h"
 
 #include <QDBusArgument>
@@ -12,18 +13,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-const QString mprisPlugin = QStringLiteral("/usr/lib/mpv-mpris/mpris.so");
-
-class NoArtwork : public ArtworkLoader
-{
-public:
-    void load(const QUrl &, Done) override {}
-};
-
-} // namespace
 
 // A real player: mpv with its MPRIS plugin, playing a tagged file on a private bus.
 class TestMusicMpv : public QObject
@@ -34,16 +23,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus");
-        QVERIFY2(QFile::exists(mprisPlugin), "needs mpv-mpris");
+        QVERIFY2(QFile::exists(mpvMprisPlugin()), "needs mpv-mpris");
         QVERIFY(m_dir.isValid());
         QFile file(m_dir.filePath(QStringLiteral("tone.wav")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(TaggedWav::make("Pellori Tone", "The Testers", 30));
         file.close();
-        QVERIFY(m_mpv.start(QStringLiteral("mpv"),
-                            {"--no-config", "--script=" + mprisPlugin, "--ao=null", "--vo=null", "--no-terminal",
-                             "--loop-file=inf", file.fileName()},
-                            QStringLiteral("org.mpris.MediaPlayer2.mpv")));
+        QVERIFY(startMpv(m_mpv, file.fileName()));
         QTRY_COMPARE_WITH_TIMEOUT(m_mpv.property(QStringLiteral("PlaybackStatus")).toString(),
                                   QStringLiteral("Playing"), 10000);
         // Until the file is opened, mpv names the track after the file.

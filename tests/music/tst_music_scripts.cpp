@@ -4,6 +4,7 @@
 #include "platform/linux/LinuxScriptRunner.h"
 #include "music/MusicController.h"
 #include "platform/ArtworkLoader.h"
+#include "support/FakeMusicPorts.h"
 #include "support/ManualClock.h"
 
 #include <QElapsedTimer>
@@ -19,12 +20,6 @@ namespace {
 
 const QString spotifyId = QStringLiteral("com.spotify.client");
 const QString musicId = QStringLiteral("com.apple.Music");
-
-class NoArtwork : public ArtworkLoader
-{
-public:
-    void load(const QUrl &, Done) override {}
-};
 
 } // namespace
 

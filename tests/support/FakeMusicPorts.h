@@ -82,6 +82,13 @@ public:
     void load(const QUrl &url, Done done) override { requests.append({url, std::move(done)}); }
 };
 
+// A cover loader that never answers, for tests that do not look at covers.
+class NoArtwork : public ArtworkLoader
+{
+public:
+    void load(const QUrl &, Done) override {}
+};
+
 struct FakeMusicPorts {
     FakeRunningApplications applications;
     FakeScriptRunner scripts;
