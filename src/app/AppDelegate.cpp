@@ -9,6 +9,7 @@
 #include "platform/QtClock.h"
 #include "platform/linux/LinuxArtworkLoader.h"
 #include "platform/linux/LinuxEventMonitors.h"
+#include "platform/linux/LinuxLoginItem.h"
 #include "platform/linux/LinuxPanelHost.h"
 #include "platform/linux/LinuxPasteboard.h"
 #include "platform/linux/LinuxRunningApplications.h"
@@ -20,6 +21,7 @@
 #include "tasks/FocusTimer.h"
 #include "tasks/TodoStore.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 AppDelegate::AppDelegate(QObject *parent)
@@ -38,6 +40,10 @@ AppDelegate::AppDelegate(QObject *parent)
     , m_clipboard(std::make_unique<ClipboardStore>(*m_pasteboard, *m_clock))
     , m_sound(std::make_unique<LinuxSoundPlayer>())
     , m_focusTimer(std::make_unique<FocusTimer>(*m_clock, *m_sound))
+    , m_loginItem(std::make_unique<LinuxLoginItem>(QStringLiteral(PELLORI_APP_ID ".desktop"),
+                                                   QCoreApplication::applicationFilePath(),
+                                                   QStringLiteral(PELLORI_APP_ID)))
+    , m_settingsWindow(m_loginItem.get())
 {
 }
 
@@ -70,3 +76,5 @@ void AppDelegate::screensChanged()
 }
 
 void AppDelegate::openSettings() { m_settingsWindow.show(*m_preferences); }
+
+void AppDelegate::applicationShouldHandleReopen() { openSettings(); }

@@ -24,6 +24,7 @@ class LinuxEventMonitors;
 class LinuxPanelHost;
 class NotchController;
 class StatusItem;
+class LinuxLoginItem;
 
 // Builds every object of the program once, in a fixed order, and owns them for the whole run.
 // Members are declared in construction order; each outlives the ones after it that use it.
@@ -36,6 +37,8 @@ public:
 
     // Starts the controller (panel, monitors, polling), installs the tray icon and follows screen changes.
     void applicationDidFinishLaunching();
+    // Another start of the program asked for this one: shows the settings window.
+    void applicationShouldHandleReopen();
 
 private:
     void installStatusItem();
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<ClipboardStore> m_clipboard;
     std::unique_ptr<LinuxSoundPlayer> m_sound;
     std::unique_ptr<FocusTimer> m_focusTimer;
+    std::unique_ptr<LinuxLoginItem> m_loginItem;
     SettingsWindow m_settingsWindow; // the window itself comes with the first show
 
     std::unique_ptr<LinuxScreens> m_screens;

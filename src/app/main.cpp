@@ -1,4 +1,6 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "app/SingleInstance.h"
 
 #include <QApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -7,12 +9,19 @@ Q_IMPORT_QML_PLUGIN(PelloriPlugin)
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> exitCode = CommandLine::handle(argc, argv))
+        return *exitCode;
     QApplication app(argc, argv);
     // The tray host shows this as the item's title.
     QApplication::setApplicationName(QStringLiteral("Pellori"));
     // A tray utility: closing the settings window must not end the process.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A second start only brings up the first one's settings; it must not load or poll anything.
+    SingleInstance instance(QStringLiteral(PELLORI_APP_ID));
+    if (!instance.claim())
+        return 0;
     AppDelegate delegate;
+    QObject::connect(&instance, &SingleInstance::activated, &delegate, &AppDelegate::applicationShouldHandleReopen);
     delegate.applicationDidFinishLaunching();
     return QApplication::exec();
 }

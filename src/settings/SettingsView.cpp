@@ -2,6 +2,7 @@
 
 #include "Symbols.h"
 #include "model/Preferences.h"
+#include "platform/LoginItem.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -94,9 +95,10 @@ void ModeSwitch::paintEvent(QPaintEvent *)
     }
 }
 
-SettingsView::SettingsView(Preferences &preferences, QWidget *parent)
+SettingsView::SettingsView(Preferences &preferences, LoginItem *loginItem, QWidget *parent)
     : QWidget(parent)
     , m_preferences(preferences)
+    , m_loginItem(loginItem)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(18, 18, 18, 18);
@@ -159,6 +161,17 @@ SettingsView::SettingsView(Preferences &preferences, QWidget *parent)
     makeSecondary(help);
     outer->addWidget(help);
 
+    if (m_loginItem) {
+        m_startAtLogin = new ModeSwitch(QStringLiteral("power"), QStringLiteral("Start Pellori at login"), this);
+        m_startAtLogin->setObjectName(QStringLiteral("startAtLogin"));
+        m_startAtLogin->setFont(systemFont(12, QFont::Medium));
+        connect(m_startAtLogin, &QAbstractButton::clicked, this, [this](bool on) {
+            m_loginItem->setEnabled(on);
+            refresh();
+        });
+        outer->addWidget(m_startAtLogin);
+    }
+
     auto *divider = new QFrame(this);
     divider->setObjectName(QStringLiteral("divider"));
     divider->setFrameShape(QFrame::HLine);
@@ -182,7 +195,7 @@ SettingsView::SettingsView(Preferences &preferences, QWidget *parent)
     // what the preferences settled on.
     connect(&m_preferences, &Preferences::enabledModulesChanged, this, &SettingsView::refresh);
     connect(&m_preferences, &Preferences::enabledComponentsChanged, this, &SettingsView::refresh);
-    
+
     refresh();
 }
 
@@ -196,8 +209,17 @@ QSize SettingsView::sizeHint() const
     return {kWidth, heightForWidth(kWidth)};
 }
 
+// The autostart entry may have changed in the desktop's own tool since the window was last shown.
+void SettingsView::showEvent(QShowEvent *event)
+{
+    refresh();
+    QWidget::showEvent(event);
+}
+
 void SettingsView::refresh()
 {
+    if (m_startAtLogin)
+        m_startAtLogin->setChecked(m_loginItem->isEnabled());
     const ModuleSet modules = m_preferences.enabledModules();
     const ComponentSet components = m_preferences.enabledComponents();
     for (auto it = m_switches.begin(); it != m_switches.end(); ++it)

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QWidget>
 
+class LoginItem;
 class Preferences;
 class QCheckBox;
 class QGraphicsOpacityEffect;
@@ -30,13 +31,15 @@ private:
 };
 
 // The content of the settings window: a switch per mode, a checkbox per component for modes
-// that have more than one, the usage help, the version and a quit button. It keeps no state:
-// every refresh reads the preferences, every click writes through them.
+// that have more than one, the usage help, the start-at-login switch, the version and a quit
+// button. It keeps no state: every refresh reads the preferences and the login item, every click
+// writes through them.
 class SettingsView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SettingsView(Preferences &preferences, QWidget *parent = nullptr);
+    // Without a login item the start-at-login switch is left out.
+    explicit SettingsView(Preferences &preferences, LoginItem *loginItem = nullptr, QWidget *parent = nullptr);
 
     // The version compiled in, or "dev" when the build gave none.
     static QString shortVersion(const QString &compiledIn);
@@ -44,10 +47,15 @@ public:
     static constexpr int kWidth = 340;
     QSize sizeHint() const override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refresh();
 
     Preferences &m_preferences;
+    LoginItem *m_loginItem;
+    ModeSwitch *m_startAtLogin = nullptr;
     QMap<NotchModule, ModeSwitch *> m_switches;
     QMap<NotchModule, QWidget *> m_componentGroups;
     QMap<NotchModule, QGraphicsOpacityEffect *> m_groupOpacity;

@@ -5,8 +5,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-SettingsWindow::SettingsWindow(QObject *parent)
+SettingsWindow::SettingsWindow(LoginItem *loginItem, QObject *parent)
     : QObject(parent)
+    , m_loginItem(loginItem)
 {
 }
 
@@ -20,7 +21,7 @@ QWidget *SettingsWindow::window() const
 void SettingsWindow::show(Preferences &preferences)
 {
     if (!m_window) {
-        m_window = std::make_unique<SettingsView>(preferences);
+        m_window = std::make_unique<SettingsView>(preferences, m_loginItem);
         m_window->setObjectName(QStringLiteral("settingsWindow"));
         // Title and close button only: no minimise, no maximise.
         m_window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint

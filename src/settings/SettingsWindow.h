@@ -3,6 +3,7 @@
 #include <QObject>
 #include <memory>
 
+class LoginItem;
 class Preferences;
 class SettingsView;
 class QWidget;
@@ -13,7 +14,8 @@ class SettingsWindow : public QObject
 {
     Q_OBJECT
 public:
-    explicit SettingsWindow(QObject *parent = nullptr);
+    // loginItem: behind the window's start-at-login switch; none leaves the switch out.
+    explicit SettingsWindow(LoginItem *loginItem = nullptr, QObject *parent = nullptr);
     ~SettingsWindow() override;
 
     // Shows the window, creating it on first use, raised and focused. The window stays bound to
@@ -24,5 +26,6 @@ public:
     QWidget *window() const;
 
 private:
+    LoginItem *m_loginItem;
     std::unique_ptr<SettingsView> m_window;
 };

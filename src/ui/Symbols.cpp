@@ -34,6 +34,7 @@ constexpr SymbolRow kSymbols[] = {
     {"checkmark.circle.fill", 0xe86c},    // check_circle
     {"circle", 0xe836},                   // radio_button_unchecked
     {"arrow.counterclockwise", 0xe042},   // replay
+    {"power", 0xe8ac},                    // power_settings_new
 };
 
 const QHash<QString, char32_t> &table()

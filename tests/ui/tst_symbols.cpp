@@ -40,7 +40,7 @@ private slots:
              {"checklist", "tray.full", "music.note", "doc.on.clipboard", "chevron.down.circle", "gearshape", "xmark",
               "chevron.left", "chevron.right", "doc.on.doc", "dot.radiowaves.up.forward", "xmark.circle.fill",
               "shuffle", "backward.end.fill", "pause.fill", "play.fill", "forward.end.fill", "plus",
-              "checkmark.circle.fill", "circle", "arrow.counterclockwise"})
+              "checkmark.circle.fill", "circle", "arrow.counterclockwise", "power"})
             QTest::newRow(name) << QString::fromLatin1(name);
         // The modes' symbols come from the enumeration, not from this list.
         for (NotchModule m : Notch::allModules())
