@@ -19,13 +19,13 @@ std::optional<int> CommandLine::handle(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral(
         "A panel at the top of the screen with tasks, files, music and the clipboard history.\n"
         "A second start shows the settings window of the one that runs."));
-    const QCommandLineOption help = parser.addHelpOption();
+    // Not addHelpOption(): its --help-all lists Qt's own options, which this parser does not take.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
 
     const bool parsed = parser.parse(QCoreApplication::arguments());
-    // Qt's own options are listed only by the parser's processing, which exits by itself.
-    if (parsed && parser.isSet(QStringLiteral("help-all")))
-        parser.process(QCoreApplication::arguments());
     if (parsed && parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         return 0;

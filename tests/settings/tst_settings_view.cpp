@@ -3,8 +3,10 @@
 #include "SettingsCases.h"
 
 #include "settings/SettingsView.h"
+#include "support/FakeLoginItem.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -160,6 +162,58 @@ private slots:
         QCOMPARE(view.findChild<QLabel *>(QStringLiteral("version"))->text(),
                  QStringLiteral("Pellori " PELLORI_VERSION));
         QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("quit"))->text(), QStringLiteral("Quit"));
+    }
+
+    void startAtLoginIsOffUntilTurnedOn_data()
+    {
+        QTest::addColumn<bool>("refuses");
+        QTest::newRow("the desktop takes it") << false;
+        QTest::newRow("the desktop refuses") << true;
+    }
+    void startAtLoginIsOffUntilTurnedOn()
+    {
+        QFETCH(bool, refuses);
+        StoredPreferences prefs;
+        FakeLoginItem login;
+        login.refuses = refuses;
+        SettingsView view(*prefs, &login);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *toggle = view.findChild<ModeSwitch *>(QStringLiteral("startAtLogin"));
+        QVERIFY(toggle);
+        QCOMPARE(toggle->text(), QStringLiteral("Start Pellori at login"));
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(login.writes, 0);
+
+        // Styled like the mode switches, between the help and the divider.
+        QCOMPARE(toggle->font(), modeSwitch(view, "tasks")->font());
+        const QWidget *help = view.findChild<QLabel *>(QStringLiteral("help"));
+        const QWidget *divider = view.findChild<QFrame *>(QStringLiteral("divider"));
+        QVERIFY(help->geometry().bottom() < toggle->geometry().top());
+        QVERIFY(toggle->geometry().bottom() < divider->geometry().top());
+
+        click(toggle);
+        QCOMPARE(login.writes, 1);
+        QCOMPARE(toggle->isChecked(), !refuses);
+        QCOMPARE(login.enabled, !refuses);
+        if (refuses)
+            return;
+        click(toggle);
+        QVERIFY(!login.enabled);
+        QVERIFY(!toggle->isChecked());
+
+        // Turned on elsewhere while the window was closed: shown as it is when it comes back.
+        view.hide();
+        login.enabled = true;
+        view.show();
+        QVERIFY(toggle->isChecked());
+    }
+
+    void noLoginItemNoSwitch()
+    {
+        StoredPreferences prefs;
+        SettingsView view(*prefs);
+        QVERIFY(!view.findChild<QWidget *>(QStringLiteral("startAtLogin")));
     }
 
     void versionFallsBackToDev_data()

@@ -1,0 +1,159 @@
+// Starting at login as the desktop sees it: the settings window's switch writes and removes an
+// XDG autostart entry that the freedesktop tools accept and that launches exactly this program.
+#include "SettingsCases.h"
+
+#include "platform/linux/LinuxLoginItem.h"
+#include "settings/SettingsView.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kEntryName = QStringLiteral(PELLORI_APP_ID ".desktop");
+
+// desktop-file-validate's verdict: empty when the entry is valid, else what it printed.
+QString validationErrors(const QString &path)
+{
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(QStringLiteral("desktop-file-validate"), {path});
+    if (!validate.waitForFinished(30000))
+        return QStringLiteral("desktop-file-validate did not finish");
+    const QString output = QString::fromUtf8(validate.readAll());
+    if (validate.exitStatus() != QProcess::NormalExit || validate.exitCode() != 0)
+        return output.isEmpty() ? QStringLiteral("rejected") : output;
+    return output;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestLoginItem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The isolated runner's own configuration folder, never the user's.
+        QVERIFY(qEnvironmentVariable("XDG_CONFIG_HOME").startsWith(QStringLiteral("/tmp/")));
+    }
+
+    void switchWritesAndRemovesTheAutostartEntry()
+    {
+        const QString program = QCoreApplication::applicationFilePath();
+        LinuxLoginItem login(kEntryName, program, QStringLiteral(PELLORI_APP_ID));
+        const QString entry = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/") + kEntryName;
+        QCOMPARE(login.path(), entry);
+        QVERIFY(!QFile::exists(entry));
+
+        StoredPreferences prefs;
+        SettingsView view(*prefs, &login);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *toggle = view.findChild<QAbstractButton *>(QStringLiteral("startAtLogin"));
+        QVERIFY(toggle);
+        QVERIFY(!toggle->isChecked());
+
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(toggle->isChecked());
+        QVERIFY(QFile::exists(entry));
+        QCOMPARE(validationErrors(entry), QString());
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("\nExec=" + program.toUtf8() + '\n'), text.constData());
+        QVERIFY(text.contains("\nIcon=" PELLORI_APP_ID "\n"));
+
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(!toggle->isChecked());
+        QVERIFY(!QFile::exists(entry));
+    }
+
+    // A launcher must run the program at its path, however odd the folders it lies in.
+    void entryRunsExactlyTheProgram_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("launch");
+        QTest::newRow("plain") << "bin" << true;
+        QTest::newRow("space") << "my programs" << true;
+        QTest::newRow("shell characters") << R"(a $b "c" \d `e` 'f' ~g;h&i|j<k>l*m?n#o(p))" << true;
+        // Percent signs are field codes to launchers; GLib checks the program's existence before
+        // expanding them, so only the entry's validity is checked here.
+        QTest::newRow("percent") << "100% %f" << false;
+    }
+    void entryRunsExactlyTheProgram()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, launch);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(folder));
+        const QString program = dir.path() + QLatin1Char('/') + folder + QStringLiteral("/pellori");
+        // Leaves a mark beside the path it was started as.
+        writeFile(program, "#!/bin/sh\n: > \"$0.ran\"\n");
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        LinuxLoginItem login(QStringLiteral("odd.desktop"), program, QStringLiteral(PELLORI_APP_ID));
+        QVERIFY(login.setEnabled(true));
+        QVERIFY(login.isEnabled());
+        QCOMPARE(validationErrors(login.path()), QString());
+        if (!launch)
+            return;
+        QCOMPARE(QProcess::execute(QStringLiteral("gio"), {QStringLiteral("launch"), login.path()}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(program + QStringLiteral(".ran")), 10000);
+        QVERIFY(login.setEnabled(false));
+    }
+
+    // An entry the desktop's own tool switched off stays, marked; the switch shows it off.
+    void entryMarkedOffReadsAsOff_data()
+    {
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("as written") << QByteArray() << true;
+        QTest::newRow("hidden") << QByteArray("Hidden=true\n") << false;
+        QTest::newRow("switched off in GNOME") << QByteArray("X-GNOME-Autostart-enabled=false\n") << false;
+    }
+    void entryMarkedOffReadsAsOff()
+    {
+        QFETCH(QByteArray, extra);
+        QFETCH(bool, enabled);
+        LinuxLoginItem login(kEntryName, QStringLiteral("/usr/bin/pellori"), QStringLiteral(PELLORI_APP_ID));
+        QVERIFY(login.setEnabled(true));
+        QFile file(login.path());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(extra);
+        file.close();
+        QCOMPARE(login.isEnabled(), enabled);
+        // Turning it on again writes a fresh entry.
+        QVERIFY(login.setEnabled(true));
+        QVERIFY(login.isEnabled());
+        QVERIFY(login.setEnabled(false));
+        QVERIFY(!login.isEnabled());
+    }
+
+    void unwritableFolderLeavesItOff()
+    {
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QTemporaryDir blocked(config + QStringLiteral("/blocked-XXXXXX"));
+        qputenv("XDG_CONFIG_HOME", blocked.path().toUtf8());
+        writeFile(blocked.path() + QStringLiteral("/autostart"), "not a folder");
+        LinuxLoginItem login(kEntryName, QStringLiteral("/usr/bin/pellori"), QStringLiteral(PELLORI_APP_ID));
+        QVERIFY(!login.setEnabled(true));
+        QVERIFY(!login.isEnabled());
+        QVERIFY(login.setEnabled(false));
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    }
+};
+
+QTEST_MAIN(TestLoginItem)
+#include "tst_login_item.moc"
