@@ -7,8 +7,12 @@
 
 namespace {
 
+// A window may go away between listing it and reading it (a program that exits): that is no
+// error for a look at the desktop, but Xlib's default handler would end the test.
+int ignoreError(::Display *, XErrorEvent *) { return 0; }
+
 struct Connection {
-    ::Display *x = XOpenDisplay(nullptr);
+    ::Display *x = (XSetErrorHandler(ignoreError), XOpenDisplay(nullptr));
     ~Connection()
     {
         if (x)
