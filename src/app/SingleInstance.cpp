@@ -66,23 +66,26 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::objectPath(const QString &appId)
 {
-    return QLatin1Char('/') + QString(appId).replace(QLatin1Char('.'), QLatin1Char('/')).replace(QLatin1Char('-'), QLatin1Char('_'));
+    QString path = QLatin1Char('/') + appId;
+    return path.replace(QLatin1Char('.'), QLatin1Char('/')).replace(QLatin1Char('-'), QLatin1Char('_'));
 }
 
 bool SingleInstance::claim()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
+        // The object first, so that it answers as soon as the name is ours.
+        new SingleInstanceAdaptor(this);
+        bus.registerObject(objectPath(m_appId), this);
         // The bus decides between two starts at the same moment: only one gets the name.
         const auto reply = bus.interface()->registerService(m_appId, QDBusConnectionInterface::DontQueueService,
                                                             QDBusConnectionInterface::DontAllowReplacement);
         if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+            bus.unregisterObject(objectPath(m_appId));
             askOverBus(bus);
             return false;
         }
         m_ownsName = true;
-        new SingleInstanceAdaptor(this);
-        bus.registerObject(objectPath(m_appId), this);
     }
     // Also without a bus, and so that a start that has none finds this one too.
     if (!takeLock()) {
@@ -143,7 +146,7 @@ bool SingleInstance::askOverBus(const QDBusConnection &bus) const
     const QDBusMessage reply = bus.call(call, QDBus::Block, kAskTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
-    // The name's owner may be one that runs without the lock's folder of this start; try that too.
+    // No answer over the bus (an owner still busy starting, or one without the object): the socket.
     return askOverSocket();
 }
 
