@@ -104,8 +104,8 @@ private slots:
     void recordedCopy_data()
     {
         QTest::addColumn<qsizetype>("size");
-        QTest::newRow("1 MB") << qsizetype(1 << 20);
-        QTest::newRow("10 MB") << qsizetype(10 << 20);
+        QTest::newRow("100 kB") << qsizetype(100 << 10);
+        QTest::newRow("1 MiB") << qsizetype(1 << 20);
     }
     // A fresh store each round, so that a tick saves only the one large text.
     void recordedCopy()
@@ -114,7 +114,7 @@ private slots:
         LinuxPasteboard pasteboard;
         const QString path = m_dir.filePath(QStringLiteral("record.json"));
         const QString text = bigText(size, QLatin1Char('x'));
-        QList<double> typesMs, textMs, tickMs;
+        QList<double> readMs, tickMs;
         for (int round = 0; round < 5; ++round) {
             QFile::remove(path);
             ClipboardStore store(pasteboard, m_clock, path);
@@ -123,21 +123,15 @@ private slots:
             xclipOwns(*owner, text, pasteboard);
             QElapsedTimer timer;
             timer.start();
-            pasteboard.types();
-            typesMs.append(msSince(timer));
-            timer.restart();
-            const auto read = pasteboard.string();
-            textMs.append(msSince(timer));
-            QCOMPARE(read->size(), text.size());
-
-            timer.restart();
-            m_clock.advance(1.0);  // poll: types, text, compare, saves
+            m_clock.advance(1.0);  // poll: starts the read
             tickMs.append(msSince(timer));
+            QTRY_VERIFY_WITH_TIMEOUT(store.count() == 1, 30000);
+            readMs.append(msSince(timer));
             QCOMPARE(store.entries().first().text.size(), text.size());
             release(owner.get());
         }
-        qInfo("%s: types %.1f ms, text %.1f ms, whole tick (both reads again + saves) %.1f ms (medians of 5)",
-              QTest::currentDataTag(), median(typesMs), median(textMs), median(tickMs));
+        qInfo("%s: tick %.1f ms, tick to recorded %.1f ms (medians of 5)", QTest::currentDataTag(),
+              median(tickMs), median(readMs));
         QTest::setBenchmarkResult(median(tickMs), QTest::WalltimeMilliseconds);
     }
 

@@ -94,6 +94,7 @@ private slots:
         QVERIFY(store->entries().isEmpty());
         QCOMPARE(m_pasteboard.contentReads(), 0);
         // The first start creates the file with an empty history.
+        store->flush();
         QCOMPARE(readFile(), QByteArray("[]"));
     }
 
@@ -102,6 +103,7 @@ private slots:
         auto store = makeStore();
         copyAndTick(QStringLiteral("one"));
         QCOMPARE(store->count(), 1);
+        store->flush();
         QFile::remove(m_path);
         QSignalSpy changed(store.get(), &ClipboardStore::entriesChanged);
         const int countReads = m_pasteboard.changeCountReads;
@@ -112,6 +114,7 @@ private slots:
         QCOMPARE(m_pasteboard.changeCountReads, countReads + 5);
         QCOMPARE(m_pasteboard.contentReads(), contentReads);
         QCOMPARE(changed.count(), 0);
+        store->flush();
         QVERIFY(!QFile::exists(m_path));
     }
 
@@ -189,6 +192,7 @@ private slots:
         auto store = makeStore();
         copyAndTick(first);
         const QUuid id = store->entries().first().id;
+        store->flush();
         QFile::remove(m_path);
         QSignalSpy changed(store.get(), &ClipboardStore::entriesChanged);
 
@@ -198,6 +202,7 @@ private slots:
         QCOMPARE(store->entries().first().id, id);
         QCOMPARE(store->entries().first().text, first);
         QCOMPARE(changed.count(), 0);
+        store->flush();
         QVERIFY(!QFile::exists(m_path));
     }
 
@@ -230,6 +235,7 @@ private slots:
         QCOMPARE(store->count(), 20);
         QCOMPARE(store->entries().first().text, QStringLiteral("text 21"));
         QCOMPARE(store->entries().last().text, QStringLiteral("text 2"));
+        store->flush();
         QCOMPARE(QJsonDocument::fromJson(readFile()).array().size(), 20);
     }
 
@@ -238,6 +244,7 @@ private slots:
         writeFile(historyOf(25));
         auto store = makeStore();
         QCOMPARE(store->count(), 25);
+        store->flush();
         QCOMPARE(QJsonDocument::fromJson(readFile()).array().size(), 25);
 
         copyAndTick(QStringLiteral("new"));
@@ -260,6 +267,7 @@ private slots:
         QCOMPARE(m_pasteboard.text, std::optional<QString>(QStringLiteral("C")));
         QCOMPARE(texts(*store), QStringList({"C", "A", "B"}));
         QCOMPARE(store->entries().first().id, third.id);
+        store->flush();
         const QJsonArray saved = QJsonDocument::fromJson(readFile()).array();
         QCOMPARE(saved.first().toObject().value("text").toString(), QStringLiteral("C"));
 
@@ -312,6 +320,7 @@ private slots:
         copyAndTick(QStringLiteral("first"));
         copyAndTick(tricky);
 
+        store->flush();
         const QByteArray bytes = readFile();
         QVERIFY(!bytes.contains('\n'));
         QVERIFY(bytes.startsWith("[{\"id\":\""));
@@ -359,6 +368,7 @@ private slots:
         writeFile(content);
         auto store = makeStore();
         QCOMPARE(store->count(), std::max(loaded, 0));
+        store->flush();
         if (loaded < 0) {
             const QStringList aside = setAsideFiles();
             QCOMPARE(aside.size(), 1);
@@ -381,6 +391,7 @@ private slots:
 
         auto store = makeStore();
         QVERIFY(store->entries().isEmpty());
+        store->flush();
         const QStringList aside = setAsideFiles();
         QCOMPARE(aside.size(), 1);
         QVERIFY(QFile::exists(m_dir.filePath(aside.first()) + QStringLiteral("/keep")));
@@ -406,6 +417,7 @@ private slots:
         const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             + QStringLiteral("/Pellori/clipboard.json");
         QCOMPARE(store.filePath(), expected);
+        store.flush();
         QVERIFY(QFile::exists(expected));
     }
 
