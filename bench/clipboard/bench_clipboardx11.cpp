@@ -3,6 +3,7 @@
 #include "support/ManualClock.h"
 #include "clipboard/ClipboardStore.h"
 #include "platform/linux/LinuxPasteboard.h"
+#include "shelf/Storage.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -15,6 +16,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 
 namespace {
 
@@ -62,6 +65,55 @@ private:
     QTimer m_timer;
     QElapsedTimer m_last;
     double m_longest = 0;
+};
+
+// Runs the event loop until `done` or the timeout, checking every millisecond. QTRY_* and qWait
+// sleep 10 ms at a time, which would show as gaps of their own.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    check.setInterval(1);
+    QElapsedTimer timer;
+    timer.start();
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    check.start();
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// Passes reads on and counts those that have come back.
+class CountingPasteboard : public Pasteboard
+{
+public:
+    explicit CountingPasteboard(Pasteboard &inner) : m_inner(inner) {}
+    int started = 0;
+    int finished = 0;
+    double longestAnswerMs = 0;  // the store's own work on the main thread when a read comes back
+    bool settled() const { return started == finished; }
+
+    qint64 changeCount() const override { return m_inner.changeCount(); }
+    void read(qsizetype maximumTextBytes, WantsText wantsText, Done done) override
+    {
+        ++started;
+        m_inner.read(maximumTextBytes, std::move(wantsText), [this, done](Content content) {
+            ++finished;
+            QElapsedTimer timer;
+            timer.start();
+            done(std::move(content));
+            longestAnswerMs = std::max(longestAnswerMs, msSince(timer));
+        });
+    }
+    void clearContents() override { m_inner.clearContents(); }
+    void setString(const QString &text) override { m_inner.setString(text); }
+
+private:
+    Pasteboard &m_inner;
 };
 
 } // namespace
@@ -133,6 +185,108 @@ private slots:
         qInfo("%s: tick %.1f ms, tick to recorded %.1f ms (medians of 5)", QTest::currentDataTag(),
               median(tickMs), median(readMs));
         QTest::setBenchmarkResult(median(tickMs), QTest::WalltimeMilliseconds);
+    }
+
+    // The anchor for the gaps below: the longest one in a second of doing nothing.
+    void idleGaps()
+    {
+        StallMeter meter;
+        spinUntil([] { return false; }, 1000);
+        qInfo("idle (anchor): longest main-loop gap %.1f ms in 1 s", meter.longest());
+        QTest::setBenchmarkResult(meter.longest(), QTest::WalltimeMilliseconds);
+    }
+
+    // Five different texts copied one after another in other clients, each seen by a tick: the
+    // longest main-loop gap over the whole run, and what the saves wrote per recorded copy.
+    // 10 MB texts are above the limit and skipped; 1 MiB ones fill the history.
+    void copiesInARow_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("fullHistory");
+        QTest::newRow("five 10 MB texts") << qsizetype(10 << 20) << false;
+        QTest::newRow("five 1 MiB texts into 20 of 1 MiB") << qsizetype(1 << 20) << true;
+    }
+    void copiesInARow()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, fullHistory);
+        LinuxPasteboard x11;
+        CountingPasteboard pasteboard(x11);
+        const QString path = m_dir.filePath(QStringLiteral("row.json"));
+        QFile::remove(path);
+        std::atomic<qint64> bytesWritten = 0;
+        std::atomic<int> writes = 0;
+        ClipboardStore store(pasteboard, m_clock, path, [&](const QString &file, const QByteArray &bytes) {
+            bytesWritten += bytes.size();
+            ++writes;
+            return Storage::writeAtomically(file, bytes);
+        });
+        store.start(1.0);
+        if (fullHistory) {
+            for (int i = 0; i < 20; ++i)
+                store.copy(ClipboardStore::Entry{QUuid::createUuid(), bigText(size - 1, QChar('A' + i))});
+        }
+        store.flush();
+        const qint64 bytesBefore = bytesWritten;
+        const int writesBefore = writes;
+        const int countBefore = store.count();
+
+        QStringList texts;
+        for (int i = 0; i < 5; ++i)
+            texts << bigText(size - 1, QChar('a' + i));
+        StallMeter meter;
+        for (const QString &text : texts) {
+            // Owned by a Qt client: it says its size up front, as most desktop programs do.
+            QProcess owner;
+            const qint64 before = x11.changeCount();
+            owner.start(QStringLiteral(CLIPBOARD_OWNER), {"--repeat", QString::number(size - 1), text.left(1)});
+            QVERIFY(spinUntil([&] { return x11.changeCount() != before; }, 30000));
+            m_clock.advance(1.0);
+            QVERIFY(spinUntil([&] { return pasteboard.settled(); }, 30000));
+            const qint64 owned = x11.changeCount();
+            owner.kill();
+            QVERIFY(spinUntil([&] { return x11.changeCount() != owned; }, 10000));
+            owner.waitForFinished();
+        }
+        store.flush();
+        const double longest = meter.longest();
+        const int recorded = fullHistory ? 5 : store.count() - countBefore;
+        qInfo("%s: longest main-loop gap %.1f ms (store's longest answer handling %.1f ms); %d recorded; %d saves, "
+              "%.1f MB written (%.1f MB per recorded copy)",
+              QTest::currentDataTag(), longest, pasteboard.longestAnswerMs, recorded, writes - writesBefore,
+              double(bytesWritten - bytesBefore) / 1e6,
+              recorded ? double(bytesWritten - bytesBefore) / 1e6 / recorded : 0.0);
+        QTest::setBenchmarkResult(longest, QTest::WalltimeMilliseconds);
+    }
+
+    // An owner that never answers holds the clipboard: a tick asks it, and the main loop runs on.
+    void ownerThatNeverAnswers()
+    {
+        LinuxPasteboard x11;
+        CountingPasteboard pasteboard(x11);
+        ClipboardStore store(pasteboard, m_clock, m_dir.filePath(QStringLiteral("hang.json")));
+        store.start(1.0);
+        QProcess owner;
+        const qint64 before = x11.changeCount();
+        owner.start(QStringLiteral(CLIPBOARD_OWNER), {"--hang", "never given"});
+        QVERIFY(owner.waitForStarted());
+        QVERIFY(spinUntil([&] { return x11.changeCount() != before; }, 10000));
+
+        StallMeter meter;
+        QElapsedTimer timer;
+        timer.start();
+        m_clock.advance(1.0);
+        const double tickMs = msSince(timer);
+        // Past the read's own time limit, so that its end is inside the measurement too.
+        QVERIFY(spinUntil([&] { return pasteboard.settled(); }, 10000));
+        const double settledMs = msSince(timer);
+        qInfo("hanging owner: tick %.2f ms; read gave up after %.0f ms; longest main-loop gap %.1f ms; %d recorded",
+              tickMs, settledMs, meter.longest(), int(store.count()));
+        const qint64 owned = x11.changeCount();
+        owner.kill();
+        owner.waitForFinished();
+        QVERIFY(spinUntil([&] { return x11.changeCount() != owned; }, 10000));
+        QTest::setBenchmarkResult(meter.longest(), QTest::WalltimeMilliseconds);
     }
 
     void copyBackReadByAnotherClient()

@@ -269,31 +269,41 @@ private slots:
 
     void textsAboveOneMebibyteAreNotRecorded_data()
     {
+        QTest::addColumn<bool>("xclip");  // else a Qt client, which announces the size
         QTest::addColumn<QString>("unit");
         QTest::addColumn<int>("repeat");
         QTest::addColumn<bool>("recorded");
-        QTest::newRow("1 MiB of ASCII") << QStringLiteral("x") << (1 << 20) << true;
-        QTest::newRow("1 MiB and a byte") << QStringLiteral("x") << (1 << 20) + 1 << false;
-        QTest::newRow("1 MiB of two-byte letters") << QStringLiteral("\u00E9") << (1 << 19) << true;
-        QTest::newRow("one more two-byte letter") << QStringLiteral("\u00E9") << (1 << 19) + 1 << false;
+        QTest::newRow("1 MiB of ASCII") << false << QStringLiteral("x") << (1 << 20) << true;
+        QTest::newRow("1 MiB and a byte") << false << QStringLiteral("x") << (1 << 20) + 1 << false;
+        QTest::newRow("1 MiB of two-byte letters") << false << QStringLiteral("\u00E9") << (1 << 19) << true;
+        QTest::newRow("one more two-byte letter") << false << QStringLiteral("\u00E9") << (1 << 19) + 1 << false;
+        // xclip says nothing of the size up front, and gives up its selection if a transfer is cut.
+        QTest::newRow("xclip, 1 MiB") << true << QStringLiteral("y") << (1 << 20) << true;
+        QTest::newRow("xclip, 3 MiB") << true << QStringLiteral("y") << (3 << 20) << false;
     }
     void textsAboveOneMebibyteAreNotRecorded()
     {
+        QFETCH(bool, xclip);
         QFETCH(QString, unit);
         QFETCH(int, repeat);
         QFETCH(bool, recorded);
-        QProcess *owner = nullptr;
+        const QString text = unit.repeated(repeat);
         QVERIFY(changes([&] {
-            owner = own(QStringLiteral(CLIPBOARD_OWNER), {"--repeat", QString::number(repeat), unit});
+            QVERIFY(xclip ? xclipOwns(text.toUtf8())
+                          : own(QStringLiteral(CLIPBOARD_OWNER), {"--repeat", QString::number(repeat), unit}));
         }));
         const qint64 owned = m_pasteboard->changeCount();
         QVERIFY(tickAndSettle());
         QCOMPARE(m_store->count(), recorded ? 1 : 0);
         if (recorded)
-            QCOMPARE(m_store->entries().first().text, unit.repeated(repeat));
-        // The copy itself is left to its owner.
+            QCOMPARE(m_store->entries().first().text, text);
+
+        // The copy itself is left to its owner, which still hands it out whole.
         QCOMPARE(m_pasteboard->changeCount(), owned);
-        QCOMPARE(owner->state(), QProcess::Running);
+        QProcess reader;
+        reader.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(reader.readAllStandardOutput().size(), text.toUtf8().size());
     }
 };
 

@@ -162,6 +162,9 @@ std::optional<QByteArray> X11SelectionReader::value(const QByteArray &target, qs
         return std::nullopt;
     xcb_flush(m_connection);
     QByteArray bytes;
+    // Past the limit the rest is still taken and dropped: an owner whose transfer is cut off
+    // may treat that as an error and give up its selection, losing the user's copy.
+    bool tooLong = false;
     for (;;) {
         xcb_generic_event_t *event = waitFor([](const xcb_generic_event_t *e, const X11SelectionReader &self) {
             if ((e->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
@@ -182,9 +185,11 @@ std::optional<QByteArray> X11SelectionReader::value(const QByteArray &target, qs
             return std::nullopt;
         const int length = xcb_get_property_value_length(piece.get());
         if (length == 0)
-            return bytes;
-        if (bytes.size() + length > maximumBytes)
-            return std::nullopt;
-        bytes.append(static_cast<const char *>(xcb_get_property_value(piece.get())), length);
+            return tooLong ? std::nullopt : std::optional(bytes);
+        tooLong = tooLong || bytes.size() + length > maximumBytes;
+        if (tooLong)
+            bytes.clear();
+        else
+            bytes.append(static_cast<const char *>(xcb_get_property_value(piece.get())), length);
     }
 }

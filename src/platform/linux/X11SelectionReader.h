@@ -24,7 +24,7 @@ public:
     // The names of the targets the owner offers; none when there is no owner or it did not answer.
     std::optional<QList<QByteArray>> targets();
     // The owner's value for one target. None when it did not answer, refused, or the value is
-    // longer than `maximumBytes` (the transfer then stops there).
+    // longer than `maximumBytes` (what comes beyond is not kept).
     std::optional<QByteArray> value(const QByteArray &target, qsizetype maximumBytes);
 
 private:
