@@ -1,5 +1,6 @@
 // The clipboard history over the X11 pasteboard, with xclip owning large texts: what a tick costs
 // the main thread, and how long it stays blocked while another client reads our copy back.
+#include "support/CountingPasteboard.h"
 #include "support/ManualClock.h"
 #include "clipboard/ClipboardStore.h"
 #include "platform/linux/LinuxPasteboard.h"
@@ -86,35 +87,6 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs)
         loop.exec();
     return done();
 }
-
-// Passes reads on and counts those that have come back.
-class CountingPasteboard : public Pasteboard
-{
-public:
-    explicit CountingPasteboard(Pasteboard &inner) : m_inner(inner) {}
-    int started = 0;
-    int finished = 0;
-    double longestAnswerMs = 0;  // the store's own work on the main thread when a read comes back
-    bool settled() const { return started == finished; }
-
-    qint64 changeCount() const override { return m_inner.changeCount(); }
-    void read(qsizetype maximumTextBytes, WantsText wantsText, Done done) override
-    {
-        ++started;
-        m_inner.read(maximumTextBytes, std::move(wantsText), [this, done](Content content) {
-            ++finished;
-            QElapsedTimer timer;
-            timer.start();
-            done(std::move(content));
-            longestAnswerMs = std::max(longestAnswerMs, msSince(timer));
-        });
-    }
-    void clearContents() override { m_inner.clearContents(); }
-    void setString(const QString &text) override { m_inner.setString(text); }
-
-private:
-    Pasteboard &m_inner;
-};
 
 } // namespace
 

@@ -1,4 +1,5 @@
 // The X11 pasteboard against a real X server, with other processes owning the clipboard.
+#include "support/CountingPasteboard.h"
 #include "support/ManualClock.h"
 #include "clipboard/ClipboardStore.h"
 #include "platform/linux/LinuxPasteboard.h"
@@ -11,34 +12,6 @@
 #include <QTest>
 
 #include <functional>
-
-namespace {
-
-// Passes reads on and counts those that have come back, so a test can wait for a tick's read.
-class CountingPasteboard : public Pasteboard
-{
-public:
-    explicit CountingPasteboard(Pasteboard &inner) : m_inner(inner) {}
-    int started = 0;
-    int finished = 0;
-
-    qint64 changeCount() const override { return m_inner.changeCount(); }
-    void read(qsizetype maximumTextBytes, WantsText wantsText, Done done) override
-    {
-        ++started;
-        m_inner.read(maximumTextBytes, std::move(wantsText), [this, done](Content content) {
-            ++finished;
-            done(std::move(content));
-        });
-    }
-    void clearContents() override { m_inner.clearContents(); }
-    void setString(const QString &text) override { m_inner.setString(text); }
-
-private:
-    Pasteboard &m_inner;
-};
-
-} // namespace
 
 class TestLinuxPasteboard : public QObject
 {

@@ -48,8 +48,9 @@ QStringList formatsOf(const QList<QByteArray> &targets)
 // The text as the owner's best text target gives it.
 std::optional<QString> readText(X11SelectionReader &reader, const QList<QByteArray> &targets, qsizetype maximumBytes)
 {
-    static const QByteArray utf8Targets[] = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"};
-    for (const QByteArray &target : utf8Targets) {
+    // Best first; the last two are Latin-1.
+    static const QByteArray preferred[] = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"};
+    for (const QByteArray &target : preferred) {
         if (!targets.contains(target))
             continue;
         std::optional<QByteArray> bytes = reader.value(target, maximumBytes);
@@ -57,17 +58,8 @@ std::optional<QString> readText(X11SelectionReader &reader, const QList<QByteArr
             return std::nullopt;
         if (bytes->endsWith('\0'))
             bytes->chop(1);
-        return QString::fromUtf8(*bytes);
-    }
-    for (const QByteArray &target : {QByteArray("STRING"), QByteArray("TEXT")}) {
-        if (!targets.contains(target))
-            continue;
-        std::optional<QByteArray> bytes = reader.value(target, maximumBytes);
-        if (!bytes)
-            return std::nullopt;
-        if (bytes->endsWith('\0'))
-            bytes->chop(1);
-        return QString::fromLatin1(*bytes);
+        const bool latin1 = target == "STRING" || target == "TEXT";
+        return latin1 ? QString::fromLatin1(*bytes) : QString::fromUtf8(*bytes);
     }
     return std::nullopt;
 }
