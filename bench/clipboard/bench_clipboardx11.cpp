@@ -231,6 +231,31 @@ private slots:
         QTest::setBenchmarkResult(longest, QTest::WalltimeMilliseconds);
     }
 
+    // A text far above the limit from xclip, which does not say its size: the reader takes the
+    // whole transfer and drops it, off the main thread, and xclip keeps its selection.
+    void longTextFromXclip()
+    {
+        LinuxPasteboard x11;
+        CountingPasteboard pasteboard(x11);
+        ClipboardStore store(pasteboard, m_clock, m_dir.filePath(QStringLiteral("long.json")));
+        store.start(1.0);
+        const QString text = bigText(50 << 20, QLatin1Char('q'));
+        QProcess owner;
+        xclipOwns(owner, text, x11);
+        const qint64 owned = x11.changeCount();
+        StallMeter meter;
+        QElapsedTimer timer;
+        timer.start();
+        m_clock.advance(1.0);
+        QVERIFY(spinUntil([&] { return pasteboard.settled(); }, 70000));
+        const double ms = msSince(timer);
+        qInfo("xclip, 50 MB: read and dropped in %.0f ms; longest main-loop gap %.1f ms; %d recorded; xclip %s",
+              ms, meter.longest(), int(store.count()),
+              x11.changeCount() == owned ? "still owns the clipboard" : "lost the clipboard");
+        release(&owner);
+        QTest::setBenchmarkResult(ms, QTest::WalltimeMilliseconds);
+    }
+
     // An owner that never answers holds the clipboard: a tick asks it, and the main loop runs on.
     void ownerThatNeverAnswers()
     {

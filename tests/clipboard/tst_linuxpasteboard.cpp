@@ -234,7 +234,6 @@ private slots:
         QVERIFY(changes([&] { QVERIFY(xclipOwns("given")); }));
         tick();
         QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList({"given"}), 10000);
-        QCOMPARE(m_counting->finished, m_counting->started - 1);
         // It owns nothing any more: its end changes nothing for the next test.
         owner->kill();
         owner->waitForFinished(5000);

@@ -66,9 +66,8 @@ std::optional<QString> readText(X11SelectionReader &reader, const QList<QByteArr
 
 Pasteboard::Content readOverX11(qsizetype maximumTextBytes, const Pasteboard::WantsText &wantsText, int cancelFd)
 {
-    X11SelectionReader reader(std::chrono::steady_clock::now()
-                                  + std::chrono::milliseconds(LinuxPasteboard::readTimeoutMs),
-                              cancelFd);
+    X11SelectionReader reader(std::chrono::milliseconds(LinuxPasteboard::silenceTimeoutMs),
+                              std::chrono::milliseconds(LinuxPasteboard::readTimeoutMs), cancelFd);
     const std::optional<QList<QByteArray>> targets = reader.targets();
     if (!targets)
         return {};

@@ -17,8 +17,9 @@ class LinuxPasteboard : public QObject, public Pasteboard
 public:
     // The identifier a password-manager mark is reported as.
     static constexpr auto concealedType = "org.nspasteboard.ConcealedType";
-    // How long a read waits for the owner in all.
-    static constexpr int readTimeoutMs = 5000;
+    // How long a read waits for each answer of the owner, and for all of them.
+    static constexpr int silenceTimeoutMs = 5000;
+    static constexpr int readTimeoutMs = 60000;
 
     explicit LinuxPasteboard(QObject *parent = nullptr);
     // Stops the reads under way at once; their callbacks never run.

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -22,7 +23,10 @@ bool isSelectionNotify(const xcb_generic_event_t *event)
 
 } // namespace
 
-X11SelectionReader::X11SelectionReader(Deadline deadline, int cancelFd) : m_deadline(deadline), m_cancelFd(cancelFd)
+X11SelectionReader::X11SelectionReader(std::chrono::milliseconds silence, std::chrono::milliseconds total, int cancelFd)
+    : m_silence(silence)
+    , m_end(Clock::now() + total)
+    , m_cancelFd(cancelFd)
 {
     int screenNumber = 0;
     m_connection = xcb_connect(nullptr, &screenNumber);
@@ -57,6 +61,7 @@ quint32 X11SelectionReader::intern(const QByteArray &name)
 xcb_generic_event_t *X11SelectionReader::waitFor(Match match)
 {
     const int fd = xcb_get_file_descriptor(m_connection);
+    const Clock::time_point deadline = std::min(Clock::now() + m_silence, m_end);
     for (;;) {
         while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
             if (match(event, *this))
@@ -65,7 +70,7 @@ xcb_generic_event_t *X11SelectionReader::waitFor(Match match)
         }
         if (xcb_connection_has_error(m_connection))
             return nullptr;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return nullptr;
         pollfd fds[2] = {{fd, POLLIN, 0}, {m_cancelFd, POLLIN, 0}};

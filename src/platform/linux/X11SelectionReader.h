@@ -9,14 +9,15 @@
 #include <optional>
 
 // Reads the CLIPBOARD selection over an X connection of its own, so that it can run off the main
-// thread: Qt's clipboard waits for the owner on the main loop. Every wait for the owner ends at
-// the deadline, or as soon as `cancelFd` becomes readable.
+// thread: Qt's clipboard waits for the owner on the main loop. Each wait for the owner ends after
+// `silence` without an answer, all of them by `total`, and every one as soon as `cancelFd`
+// becomes readable. A long transfer that keeps coming is not cut short by the silence limit.
 class X11SelectionReader
 {
 public:
-    using Deadline = std::chrono::steady_clock::time_point;
+    using Clock = std::chrono::steady_clock;
 
-    X11SelectionReader(Deadline deadline, int cancelFd);
+    X11SelectionReader(std::chrono::milliseconds silence, std::chrono::milliseconds total, int cancelFd);
     ~X11SelectionReader();
     X11SelectionReader(const X11SelectionReader &) = delete;
     X11SelectionReader &operator=(const X11SelectionReader &) = delete;
@@ -33,7 +34,8 @@ private:
     bool convert(quint32 target);
     quint32 intern(const QByteArray &name);
 
-    Deadline m_deadline;
+    std::chrono::milliseconds m_silence;
+    Clock::time_point m_end;
     int m_cancelFd;
     xcb_connection_t *m_connection = nullptr;
     quint32 m_window = 0;
