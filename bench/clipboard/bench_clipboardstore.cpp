@@ -51,16 +51,17 @@ private slots:
         QCOMPARE(pasteboard.contentReads(), 2);
     }
 
-    // One copy of a large text recorded by a tick into a history of 19 others: poll, compare,
-    // insert, and the two saves that follow the two changes of the list. Each round starts
-    // from a fresh store so that only the tick is timed.
+    // One copy of a large text seen by a tick, with a history of 19 others: poll, compare, insert,
+    // and the one save handed to the writer thread (a text above the limit is only measured).
+    // Each round starts from a fresh store so that only the tick is timed.
     void recordedCopy_data()
     {
         QTest::addColumn<qsizetype>("size");
         QTest::addColumn<qsizetype>("historySize");
-        QTest::newRow("1 MB into short texts") << qsizetype(1 << 20) << qsizetype(20);
-        QTest::newRow("1 MB into 1 MB texts") << qsizetype(1 << 20) << qsizetype(1 << 20);
-        QTest::newRow("10 MB into short texts") << qsizetype(10 << 20) << qsizetype(20);
+        // 1 MB of these texts is a little more in UTF-8, still under the 1 MiB limit.
+        QTest::newRow("1 MB into short texts") << qsizetype(1000000) << qsizetype(20);
+        QTest::newRow("1 MB into 1 MB texts") << qsizetype(1000000) << qsizetype(1000000);
+        QTest::newRow("10 MB, above the limit") << qsizetype(10 << 20) << qsizetype(20);
     }
     void recordedCopy()
     {
@@ -91,7 +92,8 @@ private slots:
             timer.start();
             clock.advance(1.0);
             ms.append(double(timer.nsecsElapsed()) / 1e6);
-            QCOMPARE(store.count(), 20);
+            QCOMPARE(store.count(), size <= ClipboardStore::maximumTextBytes ? 20 : 19);
+            store.flush();
             QFile::remove(path);
             QFile::rename(path + QStringLiteral(".seed"), path);
         }

@@ -1,7 +1,6 @@
 #include "ClipboardStore.h"
 
 #include "platform/Clock.h"
-#include "platform/Pasteboard.h"
 #include "model/StoredText.h"
 #include "shelf/Storage.h"
 
@@ -36,6 +35,40 @@ bool sameText(const QString &a, const QString &keyA, const QString &b, const QSt
     return a == b || keyA == keyB;
 }
 
+bool isPrivate(const QStringList &types)
+{
+    for (const QString &type : types) {
+        if (ClipboardStore::privateTypes.contains(type))
+            return true;
+    }
+    return false;
+}
+
+// Counts as QString::toUtf8() would encode (a lone surrogate becomes three bytes), without
+// making the copy.
+bool fitsInUtf8(QStringView text, qsizetype maximum)
+{
+    if (text.size() * 3 <= maximum)
+        return true;
+    qsizetype bytes = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+        if (bytes > maximum)
+            return false;
+    }
+    return true;
+}
 
 // Wider than any row can show, however narrow the glyphs.
 constexpr qsizetype displayCut = 1000;
@@ -54,11 +87,13 @@ bool operator==(const ClipboardStore::Entry &a, const ClipboardStore::Entry &b)
     return a.id == b.id && (a.text == b.text || nfc(a.text) == nfc(b.text));
 }
 
-ClipboardStore::ClipboardStore(Pasteboard &pasteboard, Clock &clock, const QString &filePath, QObject *parent)
+ClipboardStore::ClipboardStore(Pasteboard &pasteboard, Clock &clock, const QString &filePath,
+                               HistoryWriter::Write write, QObject *parent)
     : QAbstractListModel(parent)
     , m_pasteboard(pasteboard)
     , m_clock(clock)
     , m_filePath(filePath.isEmpty() ? Storage::url(QStringLiteral("clipboard.json")).toLocalFile() : filePath)
+    , m_writer(std::make_unique<HistoryWriter>(m_filePath, write ? std::move(write) : &Storage::writeAtomically))
 {
     // Whatever is on the pasteboard at launch is not recorded.
     m_changeCount = m_pasteboard.changeCount();
@@ -66,6 +101,11 @@ ClipboardStore::ClipboardStore(Pasteboard &pasteboard, Clock &clock, const QStri
 }
 
 ClipboardStore::~ClipboardStore() = default;
+
+void ClipboardStore::flush()
+{
+    m_writer->flush();
+}
 
 void ClipboardStore::start(double interval)
 {
@@ -93,13 +133,26 @@ void ClipboardStore::poll()
     // Whatever follows decides, this change is never looked at again.
     m_changeCount = m_pasteboard.changeCount();
 
-    const QStringList types = m_pasteboard.types();
-    for (const QString &type : types) {
-        if (privateTypes.contains(type))
-            return;
-    }
-    const std::optional<QString> text = m_pasteboard.string();
-    if (!text || StoredText::trimmed(*text).isEmpty())
+    const quint64 serial = ++m_readSerial;
+    m_pasteboard.read(
+        maximumTextBytes, [](const QStringList &types) { return !isPrivate(types); },
+        [self = QPointer<ClipboardStore>(this), serial](const Pasteboard::Content &content) {
+            if (self)
+                self->received(serial, content);
+        });
+}
+
+void ClipboardStore::received(quint64 serial, const Pasteboard::Content &content)
+{
+    // Recording it now would put an older copy in front of a newer one.
+    if (serial <= m_settledSerial)
+        return;
+    m_settledSerial = serial;
+
+    if (isPrivate(content.types))
+        return;
+    const std::optional<QString> &text = content.text;
+    if (!text || StoredText::trimmed(*text).isEmpty() || !fitsInUtf8(*text, maximumTextBytes))
         return;
 
     const QString key = nfc(*text);
@@ -114,20 +167,23 @@ void ClipboardStore::poll()
         endRemoveRows();
         assigned();
     }
+    save();
 }
 
 void ClipboardStore::copy(const Entry &entry)
 {
     m_pasteboard.clearContents();
     m_pasteboard.setString(entry.text);
-    // Our own write is not a copy to record.
+    // Our own write is not a copy to record, and a read still under way is of older content.
     m_changeCount = m_pasteboard.changeCount();
+    m_settledSerial = m_readSerial;
 
     const QString key = nfc(entry.text);
     removeWhere([&](const Row &row) {
         return row.entry.id == entry.id && sameText(row.entry.text, row.key, entry.text, key);
     });
     insertFront(Row{entry, key});
+    save();
 }
 
 void ClipboardStore::copy(const QString &id, const QString &text)
@@ -216,7 +272,6 @@ void ClipboardStore::insertFront(Row row)
 void ClipboardStore::assigned()
 {
     emit entriesChanged();
-    save();
 }
 
 void ClipboardStore::load()
@@ -250,14 +305,24 @@ void ClipboardStore::load()
     m_rows = std::move(rows);
     endResetModel();
     assigned();
+    save();
 }
 
 void ClipboardStore::save()
 {
+    // The copy shares the texts; the writer encodes them on its own thread.
+    m_writer->submit([rows = m_rows] { return encode(rows); });
+}
+
+QByteArray ClipboardStore::encode(const QList<Row> &rows)
+{
+    qsizetype size = 2;
+    for (const Row &row : rows)
+        size += 56 + row.entry.text.size() + row.entry.text.size() / 8;
     QByteArray bytes;
-    bytes.reserve(2 + m_rows.size() * 56);
+    bytes.reserve(size);
     bytes += '[';
-    for (const Row &row : std::as_const(m_rows)) {
+    for (const Row &row : rows) {
         if (bytes.size() > 1)
             bytes += ',';
         bytes += "{\"id\":\"";
@@ -267,5 +332,5 @@ void ClipboardStore::save()
         bytes += '}';
     }
     bytes += ']';
-    Storage::writeAtomically(m_filePath, bytes);
+    return bytes;
 }

@@ -7,9 +7,11 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
+#include "HistoryWriter.h"
+#include "platform/Pasteboard.h"
+
 class Clock;
 class ClockTimer;
-class Pasteboard;
 
 // The history of texts copied anywhere on the desktop, newest first, persisted in clipboard.json.
 // It is also the list model the clipboard page shows.
@@ -30,11 +32,14 @@ public:
     enum Role { IdRole = Qt::UserRole + 1, TextRole, DisplayTextRole };
 
     static constexpr int limit = 20;
+    // Longer texts (in UTF-8) are not recorded; the copy itself is left alone.
+    static constexpr qsizetype maximumTextBytes = 1024 * 1024;
     static const QStringList privateTypes;
 
-    // An empty path means the default file in the per-user folder.
+    // An empty path means the default file in the per-user folder; no `write`, the atomic
+    // write of the storage helper.
     ClipboardStore(Pasteboard &pasteboard, Clock &clock, const QString &filePath = QString(),
-                   QObject *parent = nullptr);
+                   HistoryWriter::Write write = {}, QObject *parent = nullptr);
     ~ClipboardStore() override;
 
     // Polls the pasteboard every `interval` seconds; does nothing while already polling.
@@ -42,6 +47,10 @@ public:
     // Invalidates the polling timer.
     void stop();
     bool isPolling() const { return m_timer != nullptr; }
+
+    // Returns once the last change is on disk, or has failed to get there. Destroying the
+    // store does the same, so quitting leaves the last state behind.
+    void flush();
 
     // Puts the entry's text on the pasteboard and moves the entry to the front.
     void copy(const Entry &entry);
@@ -70,8 +79,11 @@ private:
     };
 
     void poll();
+    void received(quint64 serial, const Pasteboard::Content &content);
     void load();
+    // Hands the list as it is now to the writer; one save per change of the history.
     void save();
+    static QByteArray encode(const QList<Row> &rows);
     void assigned();
     template<typename Pred> void removeWhere(Pred pred);
     void insertFront(Row row);
@@ -80,6 +92,10 @@ private:
     Clock &m_clock;
     QString m_filePath;
     qint64 m_changeCount = 0;
+    // Reads are numbered; one that comes back after a newer one, or after a copy back, is stale.
+    quint64 m_readSerial = 0;
+    quint64 m_settledSerial = 0;
     QList<Row> m_rows;
     std::unique_ptr<ClockTimer> m_timer;
+    std::unique_ptr<HistoryWriter> m_writer;
 };

@@ -91,41 +91,39 @@ Item {
             }
         }
 
-        Flickable {
+        // Only the chips in view exist, and those that scroll out are reused for those that
+        // scroll in: a shelf of any length costs a screenful.
+        ListView {
             id: scroller
             objectName: "shelfScroller"
             visible: root.showsShelf && root.shelf.count > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            orientation: ListView.Horizontal
+            spacing: 10
             // Room for the last chip's remove button, which sticks out 4 to the right.
-            contentWidth: chips.width + 4
-            contentHeight: height
+            rightMargin: 4
+            reuseItems: true
             // Pressing and moving on a chip drags the file out, so only the wheel scrolls.
             interactive: false
             boundsBehavior: Flickable.StopAtBounds
+            model: root.shelf
+            delegate: ShelfChip {
+                shelf: root.shelf
+                // Centred in the row; the list places chips along it only.
+                y: (scroller.height - height) / 2
+                Drag.onActiveChanged: root.isDraggingOut = Drag.active
+            }
 
             WheelHandler {
                 objectName: "shelfWheel"
                 target: null
                 onWheel: (event) => {
                     const delta = event.angleDelta.x !== 0 ? event.angleDelta.x : event.angleDelta.y
-                    const most = Math.max(0, scroller.contentWidth - scroller.width)
-                    scroller.contentX = Math.min(most, Math.max(0, scroller.contentX - delta / 2))
-                }
-            }
-
-            Row {
-                id: chips
-                objectName: "shelfChips"
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 10
-                Repeater {
-                    model: root.shelf
-                    delegate: ShelfChip {
-                        shelf: root.shelf
-                        Drag.onActiveChanged: root.isDraggingOut = Drag.active
-                    }
+                    const least = scroller.originX - scroller.leftMargin
+                    const most = Math.max(least, scroller.originX + scroller.contentWidth + scroller.rightMargin - scroller.width)
+                    scroller.contentX = Math.min(most, Math.max(least, scroller.contentX - delta / 2))
                 }
             }
         }

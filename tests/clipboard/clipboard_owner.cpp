@@ -1,7 +1,10 @@
 // Owns the CLIPBOARD selection until it is killed, the way a password manager or an editor would.
-// Usage: clipboard_owner [--secret] [--format TYPE] TEXT
+// Usage: clipboard_owner [--secret] [--format TYPE] [--repeat N] [--hang] TEXT
 //   --secret       adds x-kde-passwordManagerHint = secret
 //   --format TYPE  also offers the text under TYPE
+//   --repeat N     offers TEXT N times over (texts too long for the command line)
+//   --hang         stops serving when first asked: the whole process waits for a line on its
+//                  standard input, as an owner that hangs would, and answers only after it
 // After "ready" it prints "targets" for each list of formats it serves and "data TYPE" for each read,
 // so a test can tell when another client has looked at the clipboard, and what it took.
 #include <QClipboard>
@@ -9,14 +12,27 @@
 #include <QMimeData>
 #include <QTextStream>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 class AnnouncingMimeData : public QMimeData
 {
 public:
+    mutable bool hang = false;
+
     QStringList formats() const override
     {
         QTextStream(stdout) << "targets" << Qt::endl;
+        if (hang) {
+            char line[64];
+            // No line ever: hang until killed.
+            if (!std::fgets(line, sizeof line, stdin))
+                for (;;)
+                    ::pause();
+            hang = false;
+        }
         return QMimeData::formats();
     }
 
@@ -36,14 +52,22 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return 2;
-    const QString text = args.takeLast();
+    QString text = args.takeLast();
     auto *mime = new AnnouncingMimeData;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--repeat") && i + 1 < args.size())
+            text = text.repeated(args.at(++i).toInt());
+    }
     mime->setText(text);
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--secret"))
+        if (args.at(i) == QLatin1String("--hang"))
+            mime->hang = true;
+        else if (args.at(i) == QLatin1String("--secret"))
             mime->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
         else if (args.at(i) == QLatin1String("--format") && i + 1 < args.size())
             mime->setData(args.at(++i), text.toUtf8());
+        else if (args.at(i) == QLatin1String("--repeat"))
+            ++i;
     }
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
     QTextStream(stdout) << "ready" << Qt::endl;

@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
+
 using Entry = ClipboardStore::Entry;
 
 class TestClipboardStore : public QObject
@@ -94,6 +96,7 @@ private slots:
         QVERIFY(store->entries().isEmpty());
         QCOMPARE(m_pasteboard.contentReads(), 0);
         // The first start creates the file with an empty history.
+        store->flush();
         QCOMPARE(readFile(), QByteArray("[]"));
     }
 
@@ -102,6 +105,7 @@ private slots:
         auto store = makeStore();
         copyAndTick(QStringLiteral("one"));
         QCOMPARE(store->count(), 1);
+        store->flush();
         QFile::remove(m_path);
         QSignalSpy changed(store.get(), &ClipboardStore::entriesChanged);
         const int countReads = m_pasteboard.changeCountReads;
@@ -112,6 +116,7 @@ private slots:
         QCOMPARE(m_pasteboard.changeCountReads, countReads + 5);
         QCOMPARE(m_pasteboard.contentReads(), contentReads);
         QCOMPARE(changed.count(), 0);
+        store->flush();
         QVERIFY(!QFile::exists(m_path));
     }
 
@@ -189,6 +194,7 @@ private slots:
         auto store = makeStore();
         copyAndTick(first);
         const QUuid id = store->entries().first().id;
+        store->flush();
         QFile::remove(m_path);
         QSignalSpy changed(store.get(), &ClipboardStore::entriesChanged);
 
@@ -198,6 +204,7 @@ private slots:
         QCOMPARE(store->entries().first().id, id);
         QCOMPARE(store->entries().first().text, first);
         QCOMPARE(changed.count(), 0);
+        store->flush();
         QVERIFY(!QFile::exists(m_path));
     }
 
@@ -230,6 +237,7 @@ private slots:
         QCOMPARE(store->count(), 20);
         QCOMPARE(store->entries().first().text, QStringLiteral("text 21"));
         QCOMPARE(store->entries().last().text, QStringLiteral("text 2"));
+        store->flush();
         QCOMPARE(QJsonDocument::fromJson(readFile()).array().size(), 20);
     }
 
@@ -238,6 +246,7 @@ private slots:
         writeFile(historyOf(25));
         auto store = makeStore();
         QCOMPARE(store->count(), 25);
+        store->flush();
         QCOMPARE(QJsonDocument::fromJson(readFile()).array().size(), 25);
 
         copyAndTick(QStringLiteral("new"));
@@ -260,6 +269,7 @@ private slots:
         QCOMPARE(m_pasteboard.text, std::optional<QString>(QStringLiteral("C")));
         QCOMPARE(texts(*store), QStringList({"C", "A", "B"}));
         QCOMPARE(store->entries().first().id, third.id);
+        store->flush();
         const QJsonArray saved = QJsonDocument::fromJson(readFile()).array();
         QCOMPARE(saved.first().toObject().value("text").toString(), QStringLiteral("C"));
 
@@ -312,6 +322,7 @@ private slots:
         copyAndTick(QStringLiteral("first"));
         copyAndTick(tricky);
 
+        store->flush();
         const QByteArray bytes = readFile();
         QVERIFY(!bytes.contains('\n'));
         QVERIFY(bytes.startsWith("[{\"id\":\""));
@@ -359,6 +370,7 @@ private slots:
         writeFile(content);
         auto store = makeStore();
         QCOMPARE(store->count(), std::max(loaded, 0));
+        store->flush();
         if (loaded < 0) {
             const QStringList aside = setAsideFiles();
             QCOMPARE(aside.size(), 1);
@@ -381,6 +393,7 @@ private slots:
 
         auto store = makeStore();
         QVERIFY(store->entries().isEmpty());
+        store->flush();
         const QStringList aside = setAsideFiles();
         QCOMPARE(aside.size(), 1);
         QVERIFY(QFile::exists(m_dir.filePath(aside.first()) + QStringLiteral("/keep")));
@@ -406,6 +419,7 @@ private slots:
         const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             + QStringLiteral("/Pellori/clipboard.json");
         QCOMPARE(store.filePath(), expected);
+        store.flush();
         QVERIFY(QFile::exists(expected));
     }
 
@@ -444,6 +458,122 @@ private slots:
         const int reads = m_pasteboard.changeCountReads;
         m_clock.advance(2.0);
         QCOMPARE(m_pasteboard.changeCountReads, reads);
+    }
+
+    // Each change of the history is one save of the whole of it, whatever it took to get there.
+    void oneSavePerChange_data()
+    {
+        QTest::addColumn<int>("before");       // distinct texts recorded first
+        QTest::addColumn<QString>("action");   // "copy TEXT" from elsewhere, or "back" (third row)
+        QTest::addColumn<int>("saves");
+        QTest::newRow("first text") << 0 << "copy new" << 1;
+        QTest::newRow("text moved to the front") << 3 << "copy text 1" << 1;
+        QTest::newRow("twenty-first text") << 20 << "copy new" << 1;
+        QTest::newRow("same text again") << 2 << "copy text 2" << 0;
+        QTest::newRow("private text") << 2 << "private" << 0;
+        QTest::newRow("copy back") << 3 << "back" << 1;
+    }
+    void oneSavePerChange()
+    {
+        QFETCH(int, before);
+        QFETCH(QString, action);
+        QFETCH(int, saves);
+        QList<QByteArray> writes;
+        std::mutex mutex;
+        ClipboardStore store(m_pasteboard, m_clock, m_path, [&](const QString &, const QByteArray &bytes) {
+            std::lock_guard lock(mutex);
+            writes.append(bytes);
+            return true;
+        });
+        store.start(1.0);
+        for (int i = 1; i <= before; ++i)
+            copyAndTick(QStringLiteral("text %1").arg(i));
+        store.flush();
+        const qsizetype written = writes.size();
+
+        if (action == QLatin1String("back"))
+            store.copy(store.entries().at(2));
+        else if (action == QLatin1String("private"))
+            copyAndTick(QStringLiteral("hunter2"), {QStringLiteral("org.nspasteboard.ConcealedType")});
+        else
+            copyAndTick(action.mid(5));
+        store.flush();
+
+        std::lock_guard lock(mutex);
+        QCOMPARE(writes.size() - written, saves);
+        if (saves)
+            QCOMPARE(QJsonDocument::fromJson(writes.last()).array().size(), store.count());
+    }
+
+    // Longer texts are skipped, measured in UTF-8 as the file holds them.
+    void textsAboveTheLimitAreNotRecorded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("recorded");
+        const qsizetype max = ClipboardStore::maximumTextBytes;
+        QTest::newRow("ASCII at the limit") << QString(max, QLatin1Char('a')) << true;
+        QTest::newRow("ASCII one byte over") << QString(max + 1, QLatin1Char('a')) << false;
+        QTest::newRow("two-byte letters at the limit") << QString(max / 2, QChar(0xE9)) << true;
+        QTest::newRow("two-byte letters over") << QString(max / 2, QChar(0xE9)) + QLatin1Char('a') << false;
+        QTest::newRow("three-byte letters at the limit")
+            << QString(max / 3, QChar(0x20AC)) + QStringLiteral("a") << true;
+        QTest::newRow("three-byte letters over") << QString(max / 3 + 1, QChar(0x20AC)) << false;
+        QTest::newRow("emoji at the limit") << QStringLiteral("\U0001F600").repeated(max / 4) << true;
+        QTest::newRow("emoji over") << QStringLiteral("\U0001F600").repeated(max / 4) + QLatin1Char('a') << false;
+    }
+    void textsAboveTheLimitAreNotRecorded()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, recorded);
+        auto store = makeStore();
+        copyAndTick(text);
+        QCOMPARE(store->count(), recorded ? 1 : 0);
+        // The copy itself is not ours to touch.
+        QCOMPARE(m_pasteboard.text, std::optional<QString>(text));
+        // A later small copy is recorded as usual.
+        copyAndTick(QStringLiteral("small"));
+        QCOMPARE(store->entries().first().text, QStringLiteral("small"));
+    }
+
+    // A read answered after a newer one, or after a copy back, would put older content in front.
+    void lateAnswersAreDropped_data()
+    {
+        QTest::addColumn<bool>("copyBack");
+        QTest::newRow("newer copy answered first") << false;
+        QTest::newRow("copy back in between") << true;
+    }
+    void lateAnswersAreDropped()
+    {
+        QFETCH(bool, copyBack);
+        auto store = makeStore();
+        m_pasteboard.holdReads = true;
+        copyAndTick(QStringLiteral("older"));
+        QCOMPARE(m_pasteboard.heldReads.size(), size_t(1));
+        // The tick does not wait: nothing is recorded until the owner answers.
+        QVERIFY(store->entries().isEmpty());
+
+        const Entry mine{QUuid::createUuid(), QStringLiteral("mine")};
+        if (copyBack) {
+            store->copy(mine);
+        } else {
+            copyAndTick(QStringLiteral("newer"));
+            m_pasteboard.answer(1);
+            QCOMPARE(texts(*store), QStringList({"newer"}));
+        }
+        m_pasteboard.answer(0);
+        QCOMPARE(texts(*store), QStringList({copyBack ? "mine" : "newer"}));
+    }
+
+    void quittingLeavesTheLastState()
+    {
+        auto store = makeStore();
+        for (int i = 1; i <= 5; ++i)
+            copyAndTick(QString(200000, QChar('a' + i)));
+        const QList<Entry> last = store->entries();
+        store.reset();
+        const QJsonArray saved = QJsonDocument::fromJson(readFile()).array();
+        QCOMPARE(saved.size(), last.size());
+        QCOMPARE(saved.first().toObject().value("text").toString(), last.first().text);
     }
 
     void displayText_data()

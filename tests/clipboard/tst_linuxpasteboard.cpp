@@ -1,4 +1,5 @@
 // The X11 pasteboard against a real X server, with other processes owning the clipboard.
+#include "support/CountingPasteboard.h"
 #include "support/ManualClock.h"
 #include "clipboard/ClipboardStore.h"
 #include "platform/linux/LinuxPasteboard.h"
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 class TestLinuxPasteboard : public QObject
 {
     Q_OBJECT
@@ -17,6 +20,7 @@ class TestLinuxPasteboard : public QObject
     QTemporaryDir m_dir;
     ManualClock m_clock;
     std::unique_ptr<LinuxPasteboard> m_pasteboard;
+    std::unique_ptr<CountingPasteboard> m_counting;
     std::unique_ptr<ClipboardStore> m_store;
     std::vector<std::unique_ptr<QProcess>> m_owners;
 
@@ -47,12 +51,45 @@ class TestLinuxPasteboard : public QObject
         return list;
     }
     void tick() { m_clock.advance(1.0); }
+    // A tick, and the read it started (if any) back on this thread.
+    bool tickAndSettle()
+    {
+        tick();
+        return QTest::qWaitFor([this] { return m_counting->finished == m_counting->started; }, 10000);
+    }
+    Pasteboard::Content readNow()
+    {
+        std::optional<Pasteboard::Content> content;
+        m_pasteboard->read(
+            ClipboardStore::maximumTextBytes, [](const QStringList &) { return true; },
+            [&](Pasteboard::Content c) { content = std::move(c); });
+        (void)QTest::qWaitFor([&] { return content.has_value(); }, 10000);
+        return content.value_or(Pasteboard::Content{});
+    }
+    // Waits until the process has written `line` on its standard output.
+    static bool saysLine(QProcess *process, const QByteArray &line)
+    {
+        QByteArray said;
+        return QTest::qWaitFor(
+            [&] {
+                said += process->readAllStandardOutput();
+                return said.split('\n').contains(line);
+            },
+            10000);
+    }
+    bool changes(const std::function<void()> &action)
+    {
+        const qint64 before = m_pasteboard->changeCount();
+        action();
+        return QTest::qWaitFor([&] { return m_pasteboard->changeCount() != before; }, 10000);
+    }
 
 private slots:
     void init()
     {
         m_pasteboard = std::make_unique<LinuxPasteboard>();
-        m_store = std::make_unique<ClipboardStore>(*m_pasteboard, m_clock,
+        m_counting = std::make_unique<CountingPasteboard>(*m_pasteboard);
+        m_store = std::make_unique<ClipboardStore>(*m_counting, m_clock,
                                                    m_dir.filePath(QStringLiteral("clipboard.json")));
         m_store->start(1.0);
     }
@@ -70,6 +107,7 @@ private slots:
         }
         m_owners.clear();
         m_store.reset();
+        m_counting.reset();
         m_pasteboard.reset();
         QFile::remove(m_dir.filePath(QStringLiteral("clipboard.json")));
     }
@@ -81,10 +119,11 @@ private slots:
         QVERIFY(xclipOwns(text.toUtf8()));
         QTRY_VERIFY_WITH_TIMEOUT(m_pasteboard->changeCount() != before, 10000);
 
-        QVERIFY(m_pasteboard->types().contains(QStringLiteral("text/plain")));
-        QCOMPARE(m_pasteboard->string(), std::optional<QString>(text));
+        const Pasteboard::Content content = readNow();
+        QVERIFY(content.types.contains(QStringLiteral("text/plain")));
+        QCOMPARE(content.text, std::optional<QString>(text));
         tick();
-        QCOMPARE(texts(), QStringList({text}));
+        QTRY_COMPARE(texts(), QStringList({text}));
     }
 
     void privateContent_data()
@@ -109,7 +148,7 @@ private slots:
         QVERIFY(owner);
         QTRY_VERIFY_WITH_TIMEOUT(m_pasteboard->changeCount() != before, 10000);
 
-        const QStringList types = m_pasteboard->types();
+        const QStringList types = readNow().types;
         QVERIFY2(types.contains(QStringLiteral("text/plain")), qPrintable(types.join(' ')));
         if (reportedType.isEmpty()) {
             for (const QString &type : ClipboardStore::privateTypes)
@@ -117,7 +156,7 @@ private slots:
         } else {
             QVERIFY2(types.contains(reportedType), qPrintable(types.join(' ')));
         }
-        tick();
+        QVERIFY(tickAndSettle());
         QCOMPARE(m_store->count(), reportedType.isEmpty() ? 1 : 0);
     }
 
@@ -147,7 +186,8 @@ private slots:
         QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()), text);
 
         // Our own write is not recorded a second time.
-        tick();
+        QVERIFY(tickAndSettle());
+        QCOMPARE(m_counting->started, 0);
         QCOMPARE(m_store->entries(), QList<ClipboardStore::Entry>({entry}));
     }
 
@@ -158,15 +198,84 @@ private slots:
         QVERIFY(owner);
         QTRY_VERIFY_WITH_TIMEOUT(m_pasteboard->changeCount() != before, 10000);
         tick();
-        QCOMPARE(texts(), QStringList({"kept"}));
+        QTRY_COMPARE(texts(), QStringList({"kept"}));
 
         const qint64 owned = m_pasteboard->changeCount();
         owner->kill();
         QTRY_VERIFY_WITH_TIMEOUT(m_pasteboard->changeCount() != owned, 10000);
-        QVERIFY(m_pasteboard->types().isEmpty());
-        QVERIFY(!m_pasteboard->string());
-        tick();
+        const Pasteboard::Content content = readNow();
+        QVERIFY(content.types.isEmpty());
+        QVERIFY(!content.text);
+        QVERIFY(tickAndSettle());
         QCOMPARE(texts(), QStringList({"kept"}));
+    }
+
+    // The owner is asked while this process's main loop runs on, and the read waits for it.
+    void ownerThatAnswersLateIsStillRecorded()
+    {
+        QProcess *owner = nullptr;
+        QVERIFY(changes([&] { owner = own(QStringLiteral(CLIPBOARD_OWNER), {"--hang", "slow to answer"}); }));
+        tick();
+        QVERIFY(saysLine(owner, "targets"));
+        QVERIFY(m_store->entries().isEmpty());
+        owner->write("answer\n");
+        QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList({"slow to answer"}), 10000);
+    }
+
+    // An owner that never answers costs its own copy, nothing more: the next one is recorded
+    // while the first read still waits.
+    void ownerThatNeverAnswersCostsOnlyItsCopy()
+    {
+        QProcess *owner = nullptr;
+        QVERIFY(changes([&] { owner = own(QStringLiteral(CLIPBOARD_OWNER), {"--hang", "never given"}); }));
+        tick();
+        QVERIFY(saysLine(owner, "targets"));
+
+        QVERIFY(changes([&] { QVERIFY(xclipOwns("given")); }));
+        tick();
+        QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList({"given"}), 10000);
+        // It owns nothing any more: its end changes nothing for the next test.
+        owner->kill();
+        owner->waitForFinished(5000);
+    }
+
+    void textsAboveOneMebibyteAreNotRecorded_data()
+    {
+        QTest::addColumn<bool>("xclip");  // else a Qt client, which announces the size
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("1 MiB of ASCII") << false << QStringLiteral("x") << (1 << 20) << true;
+        QTest::newRow("1 MiB and a byte") << false << QStringLiteral("x") << (1 << 20) + 1 << false;
+        QTest::newRow("1 MiB of two-byte letters") << false << QStringLiteral("\u00E9") << (1 << 19) << true;
+        QTest::newRow("one more two-byte letter") << false << QStringLiteral("\u00E9") << (1 << 19) + 1 << false;
+        // xclip says nothing of the size up front, and gives up its selection if a transfer is cut.
+        QTest::newRow("xclip, 1 MiB") << true << QStringLiteral("y") << (1 << 20) << true;
+        QTest::newRow("xclip, 3 MiB") << true << QStringLiteral("y") << (3 << 20) << false;
+    }
+    void textsAboveOneMebibyteAreNotRecorded()
+    {
+        QFETCH(bool, xclip);
+        QFETCH(QString, unit);
+        QFETCH(int, repeat);
+        QFETCH(bool, recorded);
+        const QString text = unit.repeated(repeat);
+        QVERIFY(changes([&] {
+            QVERIFY(xclip ? xclipOwns(text.toUtf8())
+                          : own(QStringLiteral(CLIPBOARD_OWNER), {"--repeat", QString::number(repeat), unit}));
+        }));
+        const qint64 owned = m_pasteboard->changeCount();
+        QVERIFY(tickAndSettle());
+        QCOMPARE(m_store->count(), recorded ? 1 : 0);
+        if (recorded)
+            QCOMPARE(m_store->entries().first().text, text);
+
+        // The copy itself is left to its owner, which still hands it out whole.
+        QCOMPARE(m_pasteboard->changeCount(), owned);
+        QProcess reader;
+        reader.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(reader.readAllStandardOutput().size(), text.toUtf8().size());
     }
 };
 

@@ -158,6 +158,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(historyTexts(), (QStringList{"while off", "while on"}), 5000);
     }
 
+    // A terminate request ends the program as its Quit does, with the history on disk.
+    void terminateRequestQuitsCleanly()
+    {
+        start();
+        copy("the last copy");
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts().value(0), QStringLiteral("the last copy"), 5000);
+        QProcess &process = m_pellori->process();
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(historyTexts(), QStringList({"the last copy"}));
+    }
+
 private:
     void start()
     {

@@ -5,6 +5,14 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // A local HTTP server whose paths answer in the ways the loader must handle.
@@ -64,6 +72,73 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
+// Sends one body without end and without a Content-Length, from a thread of its own so that it
+// writes as fast as the client takes: connection-close framing, or chunked.
+class EndlessServer
+{
+public:
+    explicit EndlessServer(bool chunked)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 1);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, chunked] { serve(chunked); });
+    }
+    ~EndlessServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/endless").arg(m_port)); }
+    // Body bytes the kernel took from us: what the client read, plus what the socket buffers hold.
+    qint64 sent() const { return m_sent; }
+    bool isDone() const { return m_done; }
+
+private:
+    void serve(bool chunked)
+    {
+        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            m_done = true;
+            return;
+        }
+        char request[4096];
+        QByteArray head;
+        while (!head.contains("\r\n\r\n")) {
+            const ssize_t n = ::recv(client, request, sizeof request, 0);
+            if (n <= 0)
+                break;
+            head.append(request, n);
+        }
+        const QByteArray reply = chunked ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                         : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+        ::send(client, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+        const QByteArray body(64 * 1024, 'x');
+        const QByteArray piece = chunked ? QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n" : body;
+        // Stops when the client has gone; a safety stop far beyond any sane download.
+        while (m_sent < 1024LL * 1024 * 1024) {
+            if (::send(client, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL) != ssize_t(piece.size()))
+                break;
+            m_sent += body.size();
+        }
+        ::close(client);
+        m_done = true;
+    }
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<qint64> m_sent = 0;
+    std::atomic<bool> m_done = false;
+    std::thread m_thread;
+};
+
 struct Outcome {
     bool done = false;
     std::optional<QByteArray> data;
@@ -109,6 +184,32 @@ private slots:
         QCOMPARE(outcome.data.has_value(), expected.has_value());
         if (expected)
             QVERIFY(*outcome.data == *expected);
+    }
+
+    // The cap holds with no Content-Length to go by: the body is taken in bounded pieces and the
+    // download ends soon after the cap, not when the server stops.
+    void endlessBodyStopsAtTheCap_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("connection close") << false;
+        QTest::newRow("chunked") << true;
+    }
+    void endlessBodyStopsAtTheCap()
+    {
+        QFETCH(bool, chunked);
+        EndlessServer server(chunked);
+        ManualClock clock;
+        LinuxArtworkLoader loader(clock);
+        Outcome outcome;
+        loader.load(server.url(), [&](std::optional<QByteArray> data) { outcome = {true, std::move(data)}; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done, 60000);
+        QVERIFY(!outcome.data);
+        QTRY_VERIFY_WITH_TIMEOUT(server.isDone(), 60000);
+        // Kernel buffers on both ends of a loopback connection hold a few megabytes at most.
+        const qint64 slack = 16 * 1024 * 1024;
+        qInfo("%lld body bytes sent", qlonglong(server.sent()));
+        QVERIFY2(server.sent() < LinuxArtworkLoader::maximumBytes + slack,
+                 qPrintable(QStringLiteral("%1 bytes sent").arg(server.sent())));
     }
 
     void silentServerTimesOutAfterTenSeconds()

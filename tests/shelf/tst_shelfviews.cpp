@@ -145,6 +145,49 @@ private slots:
         QVERIFY(QFile::exists(o.dir.filePath("one.txt")));
     }
 
+    // A long shelf makes a screenful of chips and reuses them as the wheel scrolls along.
+    void longShelfMakesOnlyTheChipsInView()
+    {
+        ShelfObjects o;
+        QStringList names;
+        for (int i = 0; i < 2000; ++i)
+            names << QStringLiteral("file%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+        o.addFiles(names);
+        auto view = page(o);
+        QVERIFY(view);
+        QQuickItem *scroller = findItem(view.get(), "shelfScroller");
+        const QRectF area = sceneRect(scroller);
+        const auto shown = [&] {
+            QStringList list;
+            for (QQuickItem *chip : findItems(view.get(), "shelfChip")) {
+                if (chip->isVisible() && sceneRect(chip).intersects(area))
+                    list << chip->findChild<QQuickItem *>("chipName")->property("text").toString();
+            }
+            return list;
+        };
+        QCOMPARE(shown().mid(0, 2), QStringList({"file0000.txt", "file0001.txt"}));
+        QVERIFY2(findItems(view.get(), "shelfChip").size() < 20,
+                 qPrintable(QString::number(findItems(view.get(), "shelfChip").size())));
+
+        // To the far end, a few large turns of the wheel.
+        const QPointF at = area.center();
+        for (int i = 0; i < 4; ++i) {
+            QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120000), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view.get(), &wheel);
+        }
+        QTRY_COMPARE(shown().last(), QStringLiteral("file1999.txt"));
+        QQuickItem *last = nullptr;
+        for (QQuickItem *chip : findItems(view.get(), "shelfChip")) {
+            if (chip->isVisible())
+                last = chip;
+        }
+        // The last chip keeps room for its remove button at the right edge.
+        QCOMPARE(sceneRect(last).right() + 4, area.right());
+        QVERIFY2(findItems(view.get(), "shelfChip").size() < 20,
+                 qPrintable(QString::number(findItems(view.get(), "shelfChip").size())));
+    }
+
     void removeButtonShowsOnlyOverItsChip()
     {
         ShelfObjects o;

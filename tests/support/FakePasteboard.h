@@ -2,7 +2,10 @@
 
 #include "platform/Pasteboard.h"
 
-// An in-memory pasteboard that counts how often each part of it is read.
+#include <vector>
+
+// An in-memory pasteboard that counts how often each part of it is read. Reads answer at once
+// unless `holdReads` is set; held reads wait in `heldReads` until the test answers them.
 class FakePasteboard : public Pasteboard
 {
 public:
@@ -11,8 +14,16 @@ public:
     std::optional<QString> text;
 
     mutable int changeCountReads = 0;
-    mutable int typesReads = 0;
-    mutable int stringReads = 0;
+    int typesReads = 0;
+    int stringReads = 0;
+
+    bool holdReads = false;
+    // A read the owner has not answered yet: what it found, and the store's callback.
+    struct HeldRead {
+        Content content;
+        Done done;
+    };
+    std::vector<HeldRead> heldReads;
 
     // Another application copies: a new owner with these contents.
     void copyFromElsewhere(std::optional<QString> newText, QStringList newTypes = {})
@@ -25,20 +36,31 @@ public:
     }
     int contentReads() const { return typesReads + stringReads; }
 
+    // Answers the held read at `index` with what it found when it was asked.
+    void answer(size_t index)
+    {
+        HeldRead read = std::move(heldReads.at(index));
+        heldReads.erase(heldReads.begin() + qsizetype(index));
+        read.done(std::move(read.content));
+    }
+
     qint64 changeCount() const override
     {
         ++changeCountReads;
         return count;
     }
-    QStringList types() const override
+    void read(qsizetype, WantsText wantsText, Done done) override
     {
         ++typesReads;
-        return typeList;
-    }
-    std::optional<QString> string() const override
-    {
-        ++stringReads;
-        return text;
+        Content content{typeList, std::nullopt};
+        if (wantsText(typeList)) {
+            ++stringReads;
+            content.text = text;
+        }
+        if (holdReads)
+            heldReads.push_back({std::move(content), std::move(done)});
+        else
+            done(std::move(content));
     }
     void clearContents() override
     {

@@ -40,21 +40,40 @@ void LinuxArtworkLoader::load(const QUrl &reported, Done done)
     QNetworkRequest request(url);
     request.setMaximumRedirectsAllowed(5);
     QNetworkReply *reply = m_network.get(request);
+    // The network thread stops reading while this much waits for us, so a body without a
+    // Content-Length cannot pile up beyond the cap before we see it.
+    reply->setReadBufferSize(chunkBytes);
 
     struct State {
         bool refused = false; // too large or too slow: what came is not the image
+        QByteArray data;
         std::unique_ptr<ClockTimer> deadline;
     };
     auto state = std::make_shared<State>();
     QPointer<QNetworkReply> weakReply(reply);
     // Weak: the deadline belongs to the state and must not keep it alive.
     auto refuse = [weak = std::weak_ptr<State>(state), weakReply] {
-        if (auto state = weak.lock())
+        if (auto state = weak.lock()) {
             state->refused = true;
+            state->data.clear();
+        }
         if (weakReply)
             weakReply->abort();
     };
     state->deadline = m_clock.singleShot(timeoutSeconds, refuse);
+    // Takes what has come so far; false once the body is past the cap.
+    auto take = [reply, state, refuse] {
+        if (state->refused)
+            return false;
+        while (reply->bytesAvailable() > 0) {
+            state->data += reply->read(chunkBytes);
+            if (state->data.size() > maximumBytes) {
+                refuse();
+                return false;
+            }
+        }
+        return true;
+    };
 
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
         bool ok = false;
@@ -62,11 +81,8 @@ void LinuxArtworkLoader::load(const QUrl &reported, Done done)
         if (ok && length > maximumBytes)
             refuse();
     });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [refuse](qint64 received, qint64) {
-        if (received > maximumBytes)
-            refuse();
-    });
-    connect(reply, &QNetworkReply::finished, this, [reply, state, done] {
+    connect(reply, &QNetworkReply::readyRead, reply, take);
+    connect(reply, &QNetworkReply::finished, this, [reply, state, done, take] {
         state->deadline.reset();
         reply->deleteLater();
         // An HTTP answer carries its body whatever its status; a broken transfer carries nothing.
@@ -75,15 +91,10 @@ void LinuxArtworkLoader::load(const QUrl &reported, Done done)
         const bool transportFailed = error != QNetworkReply::NoError
             && !(error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
             && !(error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-        if (state->refused || !answered || transportFailed) {
+        if (!take() || !answered || transportFailed || state->data.isEmpty()) {
             done(std::nullopt);
             return;
         }
-        QByteArray data = reply->readAll();
-        if (data.isEmpty() || data.size() > maximumBytes) {
-            done(std::nullopt);
-            return;
-        }
-        done(std::move(data));
+        done(std::move(state->data));
     });
 }
