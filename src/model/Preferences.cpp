@@ -94,7 +94,12 @@ void removeSettingsLeftovers(const QString &path)
         if (!entry.isSymLink() && entry.size() == 0)
             QFile::remove(entry.filePath());
     }
-    QLockFile lock(path + QStringLiteral(".lock"));
+    // A lock file killed before its owner wrote into it never looks stale to QLockFile, and the
+    // next sync would wait for it.
+    const QString lockPath = path + QStringLiteral(".lock");
+    if (const QFileInfo lockInfo(lockPath); lockInfo.isFile() && !lockInfo.isSymLink() && lockInfo.size() == 0)
+        QFile::remove(lockPath);
+    QLockFile lock(lockPath);
     if (lock.tryLock(0))
         lock.unlock();
 }
