@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <cstdint>
 #include <cstdio>
@@ -41,4 +42,16 @@ inline QString scratchFolder()
         return path;
     }();
     return folder;
+}
+
+// The scratch folder emptied, with the input written to NAME in it; returns the file's path.
+inline QString inputFile(const QString &name, const QByteArray &bytes)
+{
+    QDir folder(scratchFolder());
+    folder.removeRecursively();
+    folder.mkpath(QStringLiteral("."));
+    QFile file(folder.filePath(name));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return file.fileName();
 }

@@ -5,17 +5,14 @@
 #include "clipboard/ClipboardStore.h"
 #include "support/FakePasteboard.h"
 #include "support/ManualClock.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <algorithm>
 
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestFiles::contents;
 
 // Entry's own == takes canonically equivalent texts as equal; a round trip must keep every unit.
 bool same(const QList<ClipboardStore::Entry> &a, const QList<ClipboardStore::Entry> &b)
@@ -36,15 +33,8 @@ QList<ClipboardStore::Entry> reloaded(const QString &path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    QDir folder(scratchFolder());
-    folder.removeRecursively();
-    folder.mkpath(QStringLiteral("."));
-    const QString path = folder.filePath(QStringLiteral("clipboard.json"));
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-    }
+    const QString path = inputFile(QStringLiteral("clipboard.json"), bytes);
+    const QDir folder(scratchFolder());
     FakePasteboard pasteboard;
     ManualClock clock;
     {

@@ -3,6 +3,7 @@
 // not a JSON object is set aside unchanged. The preferences over it stay consistent.
 #include "FuzzCheck.h"
 #include "model/Preferences.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -11,11 +12,7 @@
 
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestFiles::contents;
 
 // Each key's value as JSON, which is how the file holds it.
 QMap<QString, QJsonValue> snapshot(QSettings &settings)
@@ -41,16 +38,9 @@ int g_run = 0;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    QDir folder(scratchFolder());
-    folder.removeRecursively();
-    folder.mkpath(QStringLiteral("."));
     // A new name each run: QSettings keeps what it read of a path for the whole process.
-    const QString path = folder.filePath(QStringLiteral("Pellori-%1.json").arg(++g_run));
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-    }
+    const QString path = inputFile(QStringLiteral("Pellori-%1.json").arg(++g_run), bytes);
+    const QDir folder(scratchFolder());
     QMap<QString, QJsonValue> before;
     {
         auto settings = Preferences::openDefaults(path);

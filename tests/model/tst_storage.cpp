@@ -1,5 +1,6 @@
 #include "shelf/Storage.h"
 #include "support/FileMode.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,9 @@
 #include <unistd.h>
 
 namespace {
+
+using TestFiles::contents;
+using TestFiles::entries;
 
 using Found = Storage::Loaded::Found;
 
@@ -26,23 +30,7 @@ private:
     mode_t m_old;
 };
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 } // namespace
 
@@ -87,7 +75,7 @@ private slots:
         const QString path = dir.filePath("x.json");
         QVERIFY(Storage::writeAtomically(path, "[]"));
         QCOMPARE(fileMode(path), 0600);
-        writeFile(path, "old");
+        QVERIFY(TestFiles::write(path, "old"));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
         QVERIFY(Storage::writeAtomically(path, "[1]"));
         QCOMPARE(fileMode(path), 0600);
@@ -109,7 +97,7 @@ private slots:
         QTemporaryDir elsewhere;
         const QString target = elsewhere.filePath("target");
         if (kind == "symlink")
-            writeFile(target, "someone else's");
+            QVERIFY(TestFiles::write(target, "someone else's"));
         const QString path = dir.filePath("x.json");
         QVERIFY(QFile::link(target, path));
 
@@ -182,7 +170,7 @@ private slots:
         const QString link = dir.filePath("link.json");
         const QString dangling = dir.filePath("dangling.json");
         const QString folder = dir.filePath("folder.json");
-        writeFile(dir.filePath("target"), "t");
+        QVERIFY(TestFiles::write(dir.filePath("target"), "t"));
         QVERIFY(QFile::link(dir.filePath("target"), link));
         QVERIFY(QFile::link(dir.filePath("nowhere"), dangling));
         QVERIFY(QDir(dir.path()).mkpath("folder.json/inner"));
@@ -219,11 +207,11 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("x.json");
         const QString target = dir.filePath("target");
-        writeFile(target, "[1]");
+        QVERIFY(TestFiles::write(target, "[1]"));
         if (kind == "file" || kind == "mode000")
-            writeFile(path, "[1]");
+            QVERIFY(TestFiles::write(path, "[1]"));
         else if (kind == "empty")
-            writeFile(path, "");
+            QVERIFY(TestFiles::write(path, ""));
         else if (kind == "symlink")
             QVERIFY(QFile::link(target, path));
         else if (kind == "dangling")
@@ -247,10 +235,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("x.json");
-        writeFile(path, "[1]");
+        QVERIFY(TestFiles::write(path, "[1]"));
         for (const char *name : {"x.json.saving-a1B2c3", "x.json.saving-zzzzzz", "x.json.saving-toolong",
                                  "x.json.backup", "y.json.saving-a1B2c3", "x.json.unreadable-20260101-000000"})
-            writeFile(dir.filePath(name), "kept?");
+            QVERIFY(TestFiles::write(dir.filePath(name), "kept?"));
         QCOMPARE(Storage::load(path).bytes, QByteArray("[1]"));
         QCOMPARE(entries(dir.path()), (QStringList{"x.json", "x.json.backup", "x.json.saving-toolong",
                                                    "x.json.unreadable-20260101-000000", "y.json.saving-a1B2c3"}));

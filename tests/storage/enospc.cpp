@@ -71,6 +71,14 @@ template<typename F> F real(const char *name)
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
+bool failsSync(int fd)
+{
+    if (!g_failFsync || !isWatched(fd))
+        return false;
+    errno = ENOSPC;
+    return true;
+}
+
 } // namespace
 
 extern "C" {
@@ -118,21 +126,13 @@ __attribute__((visibility("default"))) ssize_t write(int fd, const void *buffer,
 __attribute__((visibility("default"))) int fsync(int fd)
 {
     static const auto next = real<int (*)(int)>("fsync");
-    if (g_failFsync && isWatched(fd)) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return next(fd);
+    return failsSync(fd) ? -1 : next(fd);
 }
 
 __attribute__((visibility("default"))) int fdatasync(int fd)
 {
     static const auto next = real<int (*)(int)>("fdatasync");
-    if (g_failFsync && isWatched(fd)) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return next(fd);
+    return failsSync(fd) ? -1 : next(fd);
 }
 
 } // extern "C"

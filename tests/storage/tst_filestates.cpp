@@ -1,5 +1,6 @@
 #include "StoreSubjects.h"
 #include "support/FileMode.h"
+#include "support/TestFiles.h"
 
 #include <QStandardPaths>
 #include <QTest>
@@ -9,23 +10,8 @@
 
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
+using TestFiles::contents;
+using TestFiles::entries;
 
 bool isRealFile(const QString &path)
 {
@@ -112,15 +98,15 @@ private slots:
             QVERIFY(QDir(base).removeRecursively());
             break;
         case State::loose:
-            writeFile(path, earlierBytes);
+            QVERIFY(TestFiles::write(path, earlierBytes));
             setMode(path, 0666);
             break;
         case State::mode000:
-            writeFile(path, earlierBytes);
+            QVERIFY(TestFiles::write(path, earlierBytes));
             setMode(path, 0);
             break;
         case State::symlink:
-            writeFile(target, earlierBytes);
+            QVERIFY(TestFiles::write(target, earlierBytes));
             QVERIFY(QFile::link(target, path));
             break;
         case State::dangling:

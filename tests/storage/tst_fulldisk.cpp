@@ -1,4 +1,5 @@
 #include "StoreSubjects.h"
+#include "support/TestFiles.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,22 +14,15 @@
 
 namespace {
 
+using TestFiles::contents;
+using TestFiles::entries;
+
 // Set in main(): whether this process has a mount namespace of its own to mount a tmpfs in.
 bool g_ownMounts = false;
 
 using SetShim = void (*)(const char *, long long, int);
 using TakeWritten = char *(*)();
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 // A disk that can be filled and emptied again: a real 256 KiB tmpfs, or a folder where the
 // preloaded shim cuts writes short (or makes fsync fail) while it is "full".

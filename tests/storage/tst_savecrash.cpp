@@ -1,4 +1,5 @@
 #include "StoreSubjects.h"
+#include "support/TestFiles.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -6,16 +7,8 @@
 
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
+using TestFiles::contents;
+using TestFiles::entries;
 
 } // namespace
 
