@@ -136,7 +136,9 @@ private slots:
         if (kind == Disk::Kind::tmpfs && !g_ownMounts)
             QSKIP("mounting a tmpfs needs root; the shim rows stand in for it");
         Disk disk(kind, m_home + "/disk" + QString::number(++m_disks));
-        QVERIFY2(disk.isReady(), kind == Disk::Kind::tmpfs ? "cannot mount a tmpfs" : "run with the shim preloaded");
+        if (kind == Disk::Kind::tmpfs && !disk.isReady())
+            QSKIP("no tmpfs could be mounted here; the shim rows stand in for it");
+        QVERIFY2(disk.isReady(), "run with the shim preloaded");
         const QString folder = disk.folder() + "/Pellori";
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + "/" + name;
