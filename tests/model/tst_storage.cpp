@@ -30,8 +30,6 @@ private:
     mode_t m_old;
 };
 
-
-
 } // namespace
 
 class TestStorage : public QObject

@@ -23,7 +23,6 @@ bool g_ownMounts = false;
 using SetShim = void (*)(const char *, long long, int);
 using TakeWritten = char *(*)();
 
-
 // A disk that can be filled and emptied again: a real 256 KiB tmpfs, or a folder where the
 // preloaded shim cuts writes short (or makes fsync fail) while it is "full".
 class Disk
