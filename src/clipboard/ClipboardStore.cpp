@@ -276,36 +276,42 @@ void ClipboardStore::assigned()
 
 void ClipboardStore::load()
 {
-    bool exists = false;
-    const QByteArray bytes = Storage::read(m_filePath, &exists);
-    QList<Row> rows;
-    bool readable = false;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (document.isArray()) {
-        readable = true;
-        const QJsonArray array = document.array();
-        for (const QJsonValue &value : array) {
-            const QJsonValue id = value.toObject().value(QLatin1String("id"));
-            const QJsonValue text = value.toObject().value(QLatin1String("text"));
-            const auto uuid = id.isString() ? StoredText::parseId(id.toString()) : std::nullopt;
-            if (!value.isObject() || !uuid || !text.isString()) {
-                readable = false;
-                rows.clear();
-                break;
-            }
-            const QString t = text.toString();
-            rows.append(Row{Entry{*uuid, t}, nfc(t)});
-        }
-    }
+    const Storage::Loaded file = Storage::load(m_filePath);
+    std::optional<QList<Entry>> loaded = file.found == Storage::Loaded::Found::file ? decode(file.bytes) : std::nullopt;
     // The save below would replace it: keep what could not be read.
-    if (exists && !readable)
+    if (file.found != Storage::Loaded::Found::nothing && !loaded)
         Storage::setAside(m_filePath);
+    QList<Row> rows;
+    rows.reserve(loaded ? loaded->size() : 0);
+    for (Entry &entry : loaded.value_or(QList<Entry>())) {
+        QString key = nfc(entry.text);
+        rows.append(Row{std::move(entry), std::move(key)});
+    }
 
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
     assigned();
     save();
+}
+
+std::optional<QList<ClipboardStore::Entry>> ClipboardStore::decode(const QByteArray &bytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isArray())
+        return std::nullopt;
+    const QJsonArray array = document.array();
+    QList<Entry> entries;
+    entries.reserve(array.size());
+    for (const QJsonValue &value : array) {
+        const QJsonValue id = value.toObject().value(QLatin1String("id"));
+        const QJsonValue text = value.toObject().value(QLatin1String("text"));
+        const auto uuid = id.isString() ? StoredText::parseId(id.toString()) : std::nullopt;
+        if (!value.isObject() || !uuid || !text.isString())
+            return std::nullopt;
+        entries.append(Entry{*uuid, text.toString()});
+    }
+    return entries;
 }
 
 void ClipboardStore::save()

@@ -6,6 +6,7 @@
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
+#include <optional>
 
 #include "HistoryWriter.h"
 #include "platform/Pasteboard.h"
@@ -59,6 +60,9 @@ public:
     QList<Entry> entries() const;
     int count() const { return int(m_rows.size()); }
     QString filePath() const { return m_filePath; }
+
+    // The history in a file's bytes; nothing when the file is unreadable.
+    static std::optional<QList<Entry>> decode(const QByteArray &bytes);
 
     // The row's one-line text: trimmed as the poll's white-space test trims, line feeds as
     // spaces, cut long before it could fill a row.

@@ -1,8 +1,13 @@
 #include "Preferences.h"
 
+#include "StoredText.h"
 #include "shelf/Storage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -30,22 +35,32 @@ std::optional<QStringList> readStringArray(const QSettings &defaults, const QStr
     return strings;
 }
 
-bool readJson(QIODevice &device, QSettings::SettingsMap &map)
+// A settings file's keys; nothing when it is not a JSON object. Blank counts as empty.
+std::optional<QSettings::SettingsMap> decodeSettings(const QByteArray &bytes)
 {
-    const QByteArray bytes = device.readAll();
+    QSettings::SettingsMap map;
     if (bytes.trimmed().isEmpty())
-        return true;
+        return map;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        // Keep what the user had: move it aside so the next write cannot replace it.
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject object = doc.object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        map.insert(it.key(), it.value().toVariant());
+    return map;
+}
+
+bool readJson(QIODevice &device, QSettings::SettingsMap &map)
+{
+    std::optional<QSettings::SettingsMap> read = decodeSettings(device.readAll());
+    if (!read) {
+        // Spoilt while we ran: move it aside so the next write cannot replace it.
         if (auto *file = qobject_cast<QFile *>(&device))
             Storage::setAside(file->fileName());
         return true;
     }
-    const QJsonObject object = doc.object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        map.insert(it.key(), it.value().toVariant());
+    map = std::move(*read);
     return true;
 }
 
@@ -54,7 +69,39 @@ bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
     QJsonObject object;
     for (auto it = map.begin(); it != map.end(); ++it)
         object.insert(it.key(), QJsonValue::fromVariant(it.value()));
-    return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
+    const QByteArray bytes = StoredText::toJson(QJsonDocument(object), QJsonDocument::Indented);
+    auto *file = qobject_cast<QSaveFile *>(&device);
+    if (!file)
+        return device.write(bytes) == bytes.size();
+    // QSaveFile follows a symlink in the file's place, makes its copy at the umask's mode and, on
+    // a full disk, still renames a short copy into place. So the file is written here and QSettings'
+    // own copy is dropped; reporting failure keeps its changes pending, and the next sync writes
+    // all of them again.
+    Storage::writeAtomically(file->fileName(), bytes);
+    file->cancelWriting();
+    return false;
+}
+
+// What QSettings leaves when it is killed while it syncs: its empty QSaveFile or QTemporaryFile
+// copies (NAME.XXXXXX; ours are never written into) and its lock file.
+void removeSettingsLeftovers(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    const QFileInfoList entries =
+        info.dir().entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isSymLink() && entry.size() == 0)
+            QFile::remove(entry.filePath());
+    }
+    // A lock file killed before its owner wrote into it never looks stale to QLockFile, and the
+    // next sync would wait for it.
+    const QString lockPath = path + QStringLiteral(".lock");
+    if (const QFileInfo lockInfo(lockPath); lockInfo.isFile() && !lockInfo.isSymLink() && lockInfo.size() == 0)
+        QFile::remove(lockPath);
+    QLockFile lock(lockPath);
+    if (lock.tryLock(0))
+        lock.unlock();
 }
 
 template<typename E>
@@ -76,8 +123,19 @@ QSettings::Format Preferences::jsonFormat()
 
 std::unique_ptr<QSettings> Preferences::standardDefaults()
 {
-    return std::make_unique<QSettings>(jsonFormat(), QSettings::UserScope, QStringLiteral("Pellori"),
-                                       QStringLiteral("Pellori"));
+    return openDefaults(Storage::configUrl(QStringLiteral("Pellori.json")).toLocalFile());
+}
+
+std::unique_ptr<QSettings> Preferences::openDefaults(const QString &path)
+{
+    // Read as the stores read their files, before QSettings does: it would follow a symlink, and
+    // it never writes over a file it cannot open, so the user's changes would be lost.
+    const Storage::Loaded file = Storage::load(path);
+    const bool readable = file.found == Storage::Loaded::Found::file && decodeSettings(file.bytes);
+    if (file.found != Storage::Loaded::Found::nothing && !readable)
+        Storage::setAside(path);
+    removeSettingsLeftovers(path);
+    return std::make_unique<QSettings>(path, jsonFormat());
 }
 
 Preferences::Preferences(QSettings &defaults, QObject *parent)

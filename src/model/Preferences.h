@@ -29,6 +29,9 @@ public:
 
     // The user-defaults store: $XDG_CONFIG_HOME/Pellori/Pellori.json.
     static std::unique_ptr<QSettings> standardDefaults();
+    // The store in the file at `path`, loaded as the other stores load theirs: temporaries of
+    // interrupted saves removed, a file that is there but cannot be read set aside.
+    static std::unique_ptr<QSettings> openDefaults(const QString &path);
     static QSettings::Format jsonFormat();
 
     ModuleSet enabledModules() const { return m_enabledModules; }

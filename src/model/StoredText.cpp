@@ -1,5 +1,7 @@
 #include "StoredText.h"
 
+#include <QJsonDocument>
+
 #include <algorithm>
 
 namespace StoredText {
@@ -95,7 +97,8 @@ void appendJsonString(QByteArray &out, QStringView text)
             *w++ = char(0x80 | ((u >> 12) & 0x3F));
             *w++ = char(0x80 | ((u >> 6) & 0x3F));
             *w++ = char(0x80 | (u & 0x3F));
-        } else if (QChar::isSurrogate(c)) {
+        } else if (QChar::isSurrogate(c) || c == 0xFEFF) {
+            // Qt's reader drops a raw U+FEFF at the start of a string; escaped it reads back.
             escapeUnit(c);
         } else {
             *w++ = char(0xE0 | (c >> 12));
@@ -106,6 +109,12 @@ void appendJsonString(QByteArray &out, QStringView text)
     reserve(1);
     *w++ = '"';
     out.resize(w - base);
+}
+
+QByteArray toJson(const QJsonDocument &document, QJsonDocument::JsonFormat format)
+{
+    // Outside its strings the text is ASCII, so every EF BB BF in it is a U+FEFF inside one.
+    return document.toJson(format).replace(QByteArrayLiteral("\xEF\xBB\xBF"), QByteArrayLiteral("\\ufeff"));
 }
 
 // Only the 36-character form, in either case; QUuid alone would also take braces.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QString>
 #include <QStringView>
 #include <QUuid>
@@ -12,9 +13,11 @@ namespace StoredText {
 // Without the white space and line breaks at both ends (Unicode separators, U+000A to U+000D, U+0085).
 QStringView trimmed(QStringView text);
 
-// Appends `text` as a JSON string, as QJsonDocument writes it (lone surrogates escaped so they
-// read back), at a fraction of its cost.
+// Appends `text` as a JSON string, as QJsonDocument writes it, at a fraction of its cost; lone
+// surrogates and U+FEFF are escaped so that they read back.
 void appendJsonString(QByteArray &out, QStringView text);
+// QJsonDocument's text with U+FEFF escaped, so that every string reads back as it was.
+QByteArray toJson(const QJsonDocument &document, QJsonDocument::JsonFormat format);
 
 // Only the canonical 36-character form, either case; QUuid alone would also take braces.
 std::optional<QUuid> parseId(const QString &text);

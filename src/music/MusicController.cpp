@@ -220,9 +220,14 @@ void MusicController::refresh()
 std::optional<MusicController::Track> MusicController::readTrack(Source source) const
 {
     const std::optional<QString> reply = run(statusScript(source));
-    if (!reply || reply->isEmpty())
+    return reply ? parseStatusReply(source, *reply) : std::nullopt;
+}
+
+std::optional<MusicController::Track> MusicController::parseStatusReply(Source source, const QString &reply)
+{
+    if (reply.isEmpty())
         return std::nullopt;
-    const QStringList fields = reply->split(QLatin1Char('\t'));
+    const QStringList fields = reply.split(QLatin1Char('\t'));
     if (fields.size() < 7 || fields[1].isEmpty())
         return std::nullopt;
     Track track;

@@ -87,6 +87,10 @@ public:
     static QString statusScript(Source source);
     static QString commandScript(Source source, Command command);
 
+    // A status script's reply: seven tab-separated fields; nothing when no track plays or the
+    // reply is malformed. `sampledAt` is left unset.
+    static std::optional<Track> parseStatusReply(Source source, const QString &reply);
+
     // The clock the page's moving time line runs on.
     Clock &clock() const { return m_clock; }
 

@@ -11,8 +11,10 @@ MusicTimeline::~MusicTimeline() = default;
 
 QString MusicTimeline::timeText(double seconds)
 {
-    // A negative or broken position would read "0:-3"; such a time shows as the start.
-    const long long total = std::isfinite(seconds) && seconds > 0 ? std::llround(seconds) : 0;
+    // A negative or broken position would read "0:-3"; such a time shows as the start. A player
+    // may report any number: past 99 hours the text stops growing (and cannot overflow).
+    constexpr double longest = 99 * 3600 + 59 * 60 + 59;
+    const long long total = std::isfinite(seconds) && seconds > 0 ? std::llround(std::min(seconds, longest)) : 0;
     return QString::asprintf("%lld:%02lld", total / 60, total % 60);
 }
 

@@ -40,7 +40,7 @@ public:
     QString elapsedText() const { return timeText(m_elapsed); }
     QString durationText() const { return timeText(m_music && m_music->track() ? m_music->track()->duration : 0); }
 
-    // "m:ss", seconds rounded half away from zero; no hours field.
+    // "m:ss", seconds rounded half away from zero; no hours field. At most 5999:59 (99:59:59).
     static QString timeText(double seconds);
     // The position at `now`: moving while the track plays, never past its length.
     static double elapsedAt(const MusicController::Track &track, const QDateTime &now);

@@ -1,6 +1,7 @@
 #include "FileShelfStore.h"
 
 #include "Storage.h"
+#include "model/StoredText.h"
 #include "platform/Workspace.h"
 
 #include <QDir>
@@ -51,29 +52,48 @@ bool FileShelfStore::hasFileURLs(const QList<QUrl> &urls)
     return false;
 }
 
-QList<FileShelfStore::Item> FileShelfStore::load()
+std::optional<QStringList> FileShelfStore::decode(const QByteArray &bytes)
 {
-    bool exists = false;
-    const QByteArray bytes = Storage::read(m_filePath, &exists);
-    if (!exists)
-        return {};
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray()) {
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    const QJsonArray array = doc.array();
+    QStringList paths;
+    paths.reserve(array.size());
+    for (const QJsonValue &value : array) {
+        if (!value.isString())
+            return std::nullopt;
+        paths.append(value.toString());
+    }
+    return paths;
+}
+
+QByteArray FileShelfStore::encode(const QStringList &paths)
+{
+    QByteArray out = "[";
+    for (const QString &path : paths) {
+        if (out.size() > 1)
+            out += ',';
+        StoredText::appendJsonString(out, path);
+    }
+    out += ']';
+    return out;
+}
+
+QList<FileShelfStore::Item> FileShelfStore::load()
+{
+    const Storage::Loaded file = Storage::load(m_filePath);
+    if (file.found == Storage::Loaded::Found::nothing)
+        return {};
+    const std::optional<QStringList> paths =
+        file.found == Storage::Loaded::Found::file ? decode(file.bytes) : std::nullopt;
+    if (!paths) {
         m_mustSetAside = true;
         return {};
     }
-    const QJsonArray array = doc.array();
-    QStringList paths;
-    for (const QJsonValue &value : array) {
-        if (!value.isString()) {
-            m_mustSetAside = true;
-            return {};
-        }
-        paths.append(value.toString());
-    }
     QList<Item> items;
-    for (const QString &path : paths) {
+    for (const QString &path : *paths) {
         // A stored path that is gone is dropped here and stays in the file until the next save.
         const QUrl url = shelfURL(QUrl::fromLocalFile(path));
         if (!url.isEmpty())
@@ -84,18 +104,17 @@ QList<FileShelfStore::Item> FileShelfStore::load()
 
 void FileShelfStore::save()
 {
-    QJsonArray array;
+    QStringList paths;
+    paths.reserve(m_items.size());
     for (const Item &item : m_items)
-        array.append(storedPath(item.url));
-    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+        paths.append(storedPath(item.url));
     if (m_mustSetAside) {
         // Never write over a file we could not read: it may hold a shelf worth keeping.
-        Storage::setAside(m_filePath);
-        if (QFileInfo::exists(m_filePath))
+        if (Storage::setAside(m_filePath).isEmpty() && QFileInfo::exists(m_filePath))
             return;
         m_mustSetAside = false;
     }
-    Storage::writeAtomically(m_filePath, bytes);
+    Storage::writeAtomically(m_filePath, encode(paths));
 }
 
 void FileShelfStore::add(const QList<QUrl> &urls)

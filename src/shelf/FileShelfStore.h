@@ -4,6 +4,7 @@
 #include <QList>
 #include <QUrl>
 #include <QUuid>
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 class Workspace;
@@ -49,6 +50,9 @@ public:
     static QUrl shelfURL(const QUrl &url);
     // The path written to the file: no scheme, no escapes, no trailing slash.
     static QString storedPath(const QUrl &url);
+    // The stored paths in a file's bytes (nothing when it is unreadable), and the file's text.
+    static std::optional<QStringList> decode(const QByteArray &bytes);
+    static QByteArray encode(const QStringList &paths);
     // Whether a drag carries anything the shelf could take: at least one local file URL.
     Q_INVOKABLE static bool hasFileURLs(const QList<QUrl> &urls);
 

@@ -12,11 +12,10 @@ TodoStore::TodoStore(const QString &filePath, QObject *parent)
     : QAbstractListModel(parent)
     , m_filePath(filePath.isEmpty() ? Storage::url(QStringLiteral("todos.json")).toLocalFile() : filePath)
 {
-    bool exists = false;
-    const QByteArray bytes = Storage::read(m_filePath, &exists);
-    std::optional<QList<Todo>> loaded = exists ? decode(bytes) : std::nullopt;
+    const Storage::Loaded file = Storage::load(m_filePath);
+    std::optional<QList<Todo>> loaded = file.found == Storage::Loaded::Found::file ? decode(file.bytes) : std::nullopt;
     // The save below replaces the file with an empty list; keep what could not be read.
-    if (exists && !loaded)
+    if (file.found != Storage::Loaded::Found::nothing && !loaded)
         Storage::setAside(m_filePath);
     m_todos = loaded.value_or(QList<Todo>());
     save();

@@ -231,6 +231,25 @@ private slots:
         QCOMPARE(prefs.lastModuleName(), QString("music"));
     }
 
+    // Keys it does not know stay, and every character survives (a raw leading U+FEFF would not).
+    void otherKeysAndEveryCharacterSurviveASave()
+    {
+        Store store(R"({"\ufeffnote": "\ufeffplain", "odd": "\ufeff\u0000\ud800x", "lastModule": "files"})");
+        {
+            Preferences prefs(*store.settings);
+            prefs.setLastModule(NotchModule::music);
+        }
+        // As the next start reads it: QSettings goes through the keys of the object.
+        const QString copy = store.path() + ".copy";
+        QVERIFY(QFile::copy(store.path(), copy));
+        QSettings reread(copy, Preferences::jsonFormat());
+        const QString feff(QChar(0xFEFF));
+        QCOMPARE(sorted(reread.allKeys()), sorted({feff + "note", "odd", "lastModule"}));
+        QCOMPARE(reread.value(feff + "note").toString(), feff + "plain");
+        QCOMPARE(reread.value("odd").toString(), feff + QChar(0) + QChar(0xD800) + "x");
+        QCOMPARE(reread.value("lastModule").toString(), QString("music"));
+    }
+
     // The real user-defaults location, in the test's own XDG_CONFIG_HOME.
     void corruptFileIsSetAsideNotLost_data()
     {

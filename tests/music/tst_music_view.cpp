@@ -196,6 +196,7 @@ private slots:
         QTest::newRow("no hours field") << "3725" << "3725.2" << "62:05" << "62:05" << 3725 / 3725.2;
         QTest::newRow("no length") << "12" << "" << "0:12" << "0:00" << 0.0;
         QTest::newRow("negative position") << "-3" << "60" << "0:00" << "1:00" << 0.0;
+        QTest::newRow("huge numbers stop at 99:59:59") << "1e30" << "359999.6" << "5999:59" << "5999:59" << 1.0;
     }
     void timeTexts()
     {

@@ -1,0 +1,17 @@
+// shelf.json: whatever a file holds, the paths read from it save and read back the same; and any
+// path text at all survives.
+#include "FuzzCheck.h"
+#include "shelf/FileShelfStore.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (const auto paths = FileShelfStore::decode(bytes)) {
+        const auto again = FileShelfStore::decode(FileShelfStore::encode(*paths));
+        FUZZ_CHECK(again && *again == *paths, bytes.toHex());
+    }
+    const QStringList made{utf16Text(data, size), QString::fromUtf8(bytes)};
+    const auto loaded = FileShelfStore::decode(FileShelfStore::encode(made));
+    FUZZ_CHECK(loaded && *loaded == made, bytes.toHex());
+    return 0;
+}
