@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ManualClock clock;
     {
         ClipboardStore store(pasteboard, clock, path);
+        store.flush();
         const auto decoded = ClipboardStore::decode(bytes);
         FUZZ_CHECK(same(store.entries(), decoded.value_or(QList<ClipboardStore::Entry>())), bytes.toHex());
         const QStringList aside = folder.entryList({QStringLiteral("clipboard.json.unreadable-*")});
@@ -49,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
         store.copy(ClipboardStore::Entry{QUuid::createUuid(), utf16Text(data, size)});
         store.copy(ClipboardStore::Entry{QUuid::createUuid(), QString::fromUtf8(bytes)});
+        store.flush();
         FUZZ_CHECK(same(reloaded(path), store.entries()), bytes.toHex());
     }
     return 0;

@@ -97,11 +97,14 @@ public:
     void open(const QString &path) override
     {
         m_store = std::make_unique<ClipboardStore>(m_pasteboard, m_clock, path);
+        m_store->flush();
     }
     void close() override { m_store.reset(); }
     void change(int n) override
     {
         m_store->copy(ClipboardStore::Entry{QUuid::createUuid(), QStringLiteral("\uFEFFcopy %1").arg(n)});
+        // The history saves on a thread of its own; the checks read the file next.
+        m_store->flush();
     }
     QStringList memory() const override { return texts(m_store->entries()); }
     std::optional<QStringList> decode(const QByteArray &bytes) const override
