@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/PlatformChoice.h"
 
 #include <QApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -7,6 +8,8 @@ Q_IMPORT_QML_PLUGIN(PelloriPlugin)
 
 int main(int argc, char *argv[])
 {
+    if (!PlatformChoice::apply())
+        return 1;
     QApplication app(argc, argv);
     // The tray host shows this as the item's title.
     QApplication::setApplicationName(QStringLiteral("Pellori"));

@@ -1,6 +1,7 @@
 #include "LinuxEventMonitors.h"
 
 #include "ScreenCoordinates.h"
+#include "XwaylandDetection.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -97,12 +98,7 @@ LinuxEventMonitors::LinuxEventMonitors(GlobalEvents globalEvents, QObject *paren
         m_xinputOpcode = xinput->major_opcode;
 
     // Under XWayland raw events only come while the pointer is over X windows.
-    static const char xwayland[] = "XWAYLAND";
-    if (auto *reply = xcb_query_extension_reply(
-            m_connection, xcb_query_extension(m_connection, sizeof xwayland - 1, xwayland), nullptr)) {
-        m_xwayland = reply->present;
-        std::free(reply);
-    }
+    m_xwayland = isXwayland(XServerReplies::query(m_connection, m_root));
     qGuiApp->installNativeEventFilter(this);
 }
 
@@ -215,10 +211,16 @@ void LinuxEventMonitors::deselect()
 
 bool LinuxEventMonitors::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (!m_selected || eventType != "xcb_generic_event_t")
+    if (eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_FOCUS_OUT) {
+        focusLeft(*static_cast<const xcb_focus_out_event_t *>(message));
+        return false;
+    }
+    if (!m_selected)
+        return false;
     if (type == XCB_BUTTON_PRESS) {
         // Only our own windows send us presses.
         const auto *press = static_cast<const xcb_button_press_event_t *>(message);
@@ -284,6 +286,18 @@ void LinuxEventMonitors::scheduleDispatch()
     QMetaObject::invokeMethod(this, &LinuxEventMonitors::dispatch, Qt::QueuedConnection);
 }
 
+// Under XWayland a click in a native Wayland window sends no X event at all; the compositor only
+// takes the keyboard focus away from our window. Focus that goes to a window of another program,
+// or to none, counts as that click.
+void LinuxEventMonitors::focusLeft(const xcb_focus_in_event_t &event)
+{
+    if (!m_xwayland || m_globalDown.empty() || event.mode != XCB_NOTIFY_MODE_NORMAL ||
+        event.detail == XCB_NOTIFY_DETAIL_INFERIOR || !isOwnWindow(event.event))
+        return;
+    m_focusLossPending = true;
+    scheduleDispatch();
+}
+
 void LinuxEventMonitors::dispatch()
 {
     m_dispatchPending = false;
@@ -298,6 +312,33 @@ void LinuxEventMonitors::dispatch()
         for (const auto &handler : handlersOf(m_globalDown))
             handler();
     }
+    if (std::exchange(m_focusLossPending, false) && !focusIsOurs()) {
+        for (const auto &handler : handlersOf(m_globalDown))
+            handler();
+    }
+}
+
+// Read after the burst of focus events: the focus may already have come back to one of ours.
+bool LinuxEventMonitors::focusIsOurs() const
+{
+    xcb_get_input_focus_reply_t *reply =
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    if (!reply)
+        return true; // nothing known: leave the panel alone
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    return isOwnWindow(focus);
+}
+
+bool LinuxEventMonitors::isOwnWindow(std::uint32_t id) const
+{
+    if (id == XCB_NONE)
+        return false;
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (window->handle() && xcb_window_t(window->winId()) == id)
+            return true;
+    }
+    return false;
 }
 
 std::optional<LinuxEventMonitors::Pointer> LinuxEventMonitors::queryPointer() const

@@ -11,11 +11,13 @@
 
 class QWindow;
 struct xcb_connection_t;
+struct xcb_focus_in_event_t; // also the focus-out event
 
 // Pointer and keyboard monitors on X11. Global events are XInput2 raw events read from Qt's own
 // xcb connection; local ones come from an application-wide event filter. Where global events do
 // not reach us from everywhere (no XInput2, XWayland), this application's own pointer events,
-// leaving included, keep mouseLocation() and the local moved monitor up to date.
+// leaving included, keep mouseLocation() and the local moved monitor up to date, and our windows
+// losing the keyboard focus stands in for clicks in native Wayland windows.
 class LinuxEventMonitors : public QObject, public EventMonitors, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -64,6 +66,9 @@ private:
     void claimPress(std::uint32_t time, std::uint32_t button);
     void scheduleDispatch();
     void dispatch();
+    void focusLeft(const xcb_focus_in_event_t &event);
+    bool focusIsOurs() const;
+    bool isOwnWindow(std::uint32_t id) const;
     std::optional<Pointer> queryPointer() const;
     bool isOwnWindowUnderPointer(const Pointer &pointer) const;
     void windowPointerEvent(QWindow *window, QPointF globalPosition);
@@ -90,5 +95,6 @@ private:
     mutable std::optional<Location> m_location; // valid until the next raw event
     bool m_dispatchPending = false;
     bool m_motionPending = false;
+    bool m_focusLossPending = false; // XWayland: one of our windows lost the keyboard focus
     std::vector<PendingPress> m_pendingPresses; // left and right presses not yet dispatched
 };

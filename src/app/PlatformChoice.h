@@ -1,0 +1,12 @@
+#pragma once
+
+// Chooses Qt's window-system plugin before the application object exists. The panel needs X:
+// override-redirect, its own focus and global pointer events have no counterpart in a plain
+// Wayland client, so in a Wayland session Pellori runs through XWayland unless the user chose
+// a plugin with QT_QPA_PLATFORM.
+namespace PlatformChoice {
+
+// Returns false, after one line on standard error, when no X display can be reached.
+bool apply();
+
+} // namespace PlatformChoice
