@@ -80,13 +80,6 @@ public:
         return std::nullopt;
     }
 
-    xcb_window_t inputFocus() const
-    {
-        Reply<xcb_get_input_focus_reply_t> reply(
-            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-        return reply ? reply->focus : XCB_NONE;
-    }
-
 private:
     xcb_atom_t atom(const char *name) const
     {
@@ -203,9 +196,12 @@ private slots:
     void hoverOpensAndLeavingCloses()
     {
         const qint64 pid = m_pellori.process().processId();
-        QVERIFY(m_pointer.moveTo(kStrip.center().x(), 12));
-        QTRY_VERIFY_WITH_TIMEOUT(m_pellori.errorOutput().contains("open module="), 10000);
+        QVERIFY(hoverStrip());
         QTRY_VERIFY_WITH_TIMEOUT(m_x.windowShowing(pid, kCard).has_value(), 10000);
+        // The compositor refuses the X focus the open panel asks for; that is no reason to close.
+        QVERIFY(m_pointer.moveTo(kCard.center().x(), 150));
+        QVERIFY(m_pointer.moveTo(kCard.left() + 20, 100));
+        QVERIFY(m_x.windowShowing(pid, kCard).has_value());
 
         // 8 points below the card: past the slack, over the desktop the compositor draws.
         QElapsedTimer sinceLeaving;
@@ -215,9 +211,8 @@ private slots:
         qInfo("closed %lld ms after leaving", qint64(sinceLeaving.elapsed()));
     }
 
-    // The composer holds the keyboard focus, so the panel is pinned and leaving keeps it open;
-    // a click in a native Wayland window closes it all the same.
-    void clickInWaylandWindowClosesPinnedPanel()
+    // A click in a native Wayland window closes the open panel.
+    void clickInWaylandWindowCloses()
     {
         QProcess terminal;
         terminal.start(QStringLiteral("foot"), {QStringLiteral("sleep"), QStringLiteral("600")});
@@ -232,10 +227,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hasTerminal(), 20000);
 
         const qint64 pid = m_pellori.process().processId();
-        QVERIFY(m_pointer.moveTo(kStrip.center().x(), 12));
-        std::optional<xcb_window_t> card;
-        QTRY_VERIFY_WITH_TIMEOUT((card = m_x.windowShowing(pid, kCard)).has_value(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_x.inputFocus(), *card, 10000);
+        QVERIFY(hoverStrip());
+        QTRY_VERIFY_WITH_TIMEOUT(m_x.windowShowing(pid, kCard).has_value(), 10000);
 
         QVERIFY(m_pointer.moveTo(kCard.center().x(), 600)); // over the terminal
         QVERIFY(m_pointer.click());
@@ -246,6 +239,23 @@ private slots:
     }
 
 private:
+    // Rests the hand on the strip, moving a little as a hand does, until the panel opens: the
+    // compositor shows a newly mapped X window some frames after X reports it mapped.
+    bool hoverStrip()
+    {
+        const qsizetype opened = m_pellori.errorOutput().count("open module=");
+        QElapsedTimer timer;
+        timer.start();
+        for (int step = 0; timer.elapsed() < 20000; ++step) {
+            if (!m_pointer.moveTo(kStrip.center().x() + step % 2, 12))
+                return false;
+            m_pellori.process().waitForReadyRead(50);
+            if (m_pellori.errorOutput().count("open module=") > opened)
+                return true;
+        }
+        return false;
+    }
+
     XView m_x;
     CompositorPointer m_pointer;
     PelloriProcess m_pellori;

@@ -93,12 +93,12 @@ LinuxEventMonitors::LinuxEventMonitors(GlobalEvents globalEvents, QObject *paren
     }
 
     const xcb_query_extension_reply_t *xinput = xcb_get_extension_data(m_connection, &xcb_input_id);
-    m_globalAvailable = m_mode == GlobalEvents::automatic && m_root && xinput && xinput->present;
+    m_globalAvailable = m_mode != GlobalEvents::off && m_root && xinput && xinput->present;
     if (xinput && xinput->present)
         m_xinputOpcode = xinput->major_opcode;
 
     // Under XWayland raw events only come while the pointer is over X windows.
-    m_xwayland = isXwayland(XServerReplies::query(m_connection, m_root));
+    m_xwayland = m_mode == GlobalEvents::xwayland || isXwayland(XServerReplies::query(m_connection, m_root));
     qGuiApp->installNativeEventFilter(this);
 }
 
@@ -288,10 +288,12 @@ void LinuxEventMonitors::scheduleDispatch()
 
 // Under XWayland a click in a native Wayland window sends no X event at all; the compositor only
 // takes the keyboard focus away from our window. Focus that goes to a window of another program,
-// or to none, counts as that click.
+// or to none, after the pointer has left our windows counts as that click. While the pointer is
+// still on ours it does not: that is a compositor refusing the focus we asked for (wlroots gives
+// it back to the window it chose itself).
 void LinuxEventMonitors::focusLeft(const xcb_focus_in_event_t &event)
 {
-    if (!m_xwayland || m_globalDown.empty() || event.mode != XCB_NOTIFY_MODE_NORMAL ||
+    if (!m_xwayland || m_pointerOnOwnWindow || m_globalDown.empty() || event.mode != XCB_NOTIFY_MODE_NORMAL ||
         event.detail == XCB_NOTIFY_DETAIL_INFERIOR || !isOwnWindow(event.event))
         return;
     m_focusLossPending = true;
@@ -312,7 +314,7 @@ void LinuxEventMonitors::dispatch()
         for (const auto &handler : handlersOf(m_globalDown))
             handler();
     }
-    if (std::exchange(m_focusLossPending, false) && !focusIsOurs()) {
+    if (std::exchange(m_focusLossPending, false) && !m_pointerOnOwnWindow && !focusIsOurs()) {
         for (const auto &handler : handlersOf(m_globalDown))
             handler();
     }
@@ -442,12 +444,14 @@ bool LinuxEventMonitors::eventFilter(QObject *watched, QEvent *event)
 
 void LinuxEventMonitors::windowPointerEvent(QWindow *window, QPointF globalPosition)
 {
+    m_pointerOnOwnWindow = true;
     m_location = Location{globalPosition, 1 / window->devicePixelRatio()};
     notifyLocalMoved();
 }
 
 void LinuxEventMonitors::windowPointerLeft(QWindow *window)
 {
+    m_pointerOnOwnWindow = false;
     if (seesWholeDesktop()) {
         // The pointer is where the server says; a window that shrank away from it sends no motion.
         m_location.reset();

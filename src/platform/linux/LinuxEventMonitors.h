@@ -25,6 +25,7 @@ public:
     enum class GlobalEvents {
         automatic, // raw events where the server offers them
         off,       // only this application's own events (as without XInput2)
+        xwayland,  // as under XWayland, whatever the server is
     };
 
     explicit LinuxEventMonitors(GlobalEvents globalEvents = GlobalEvents::automatic, QObject *parent = nullptr);
@@ -96,5 +97,6 @@ private:
     bool m_dispatchPending = false;
     bool m_motionPending = false;
     bool m_focusLossPending = false; // XWayland: one of our windows lost the keyboard focus
+    bool m_pointerOnOwnWindow = false; // the last crossing event was an enter into one of ours
     std::vector<PendingPress> m_pendingPresses; // left and right presses not yet dispatched
 };
