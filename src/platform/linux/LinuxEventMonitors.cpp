@@ -314,7 +314,7 @@ void LinuxEventMonitors::dispatch()
         for (const auto &handler : handlersOf(m_globalDown))
             handler();
     }
-    if (std::exchange(m_focusLossPending, false) && !m_pointerOnOwnWindow && !focusIsOurs()) {
+    if (std::exchange(m_focusLossPending, false) && !focusIsOurs()) {
         for (const auto &handler : handlersOf(m_globalDown))
             handler();
     }
