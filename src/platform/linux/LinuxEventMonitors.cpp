@@ -139,6 +139,7 @@ std::optional<EventMonitors::Token> LinuxEventMonitors::addGlobalMouseDownMonito
     if (!ensureSelected())
         return std::nullopt;
     m_globalDown.emplace(++m_next, std::move(handler));
+    updateApplicationFilter();
     return m_next;
 }
 
@@ -395,7 +396,8 @@ bool LinuxEventMonitors::isOwnWindowUnderPointer(const Pointer &pointer) const
 
 void LinuxEventMonitors::updateApplicationFilter()
 {
-    const bool wanted = !m_localMoved.empty() || !m_localKey.empty();
+    // Under XWayland the crossing events also tell a focus loss from a click elsewhere.
+    const bool wanted = !m_localMoved.empty() || !m_localKey.empty() || (m_xwayland && !m_globalDown.empty());
     if (wanted == m_applicationFilter)
         return;
     if (wanted)
