@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -19,12 +21,45 @@ bool canReachX()
     return reached;
 }
 
+void noteGlobal(void *data, wl_registry *, uint32_t, const char *interface, uint32_t version)
+{
+    if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0 && version >= 4)
+        *static_cast<bool *>(data) = true;
+}
+void ignoreRemoval(void *, wl_registry *, uint32_t) {}
+const wl_registry_listener kRegistryListener = {noteGlobal, ignoreRemoval};
+
+// The native panel is a layer surface; without the compositor's layer shell it could not exist.
+bool compositorHasLayerShell()
+{
+    wl_display *display = wl_display_connect(nullptr);
+    if (!display)
+        return false;
+    bool found = false;
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &kRegistryListener, &found);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return found;
+}
+
 } // namespace
 
 bool PlatformChoice::apply()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return true;
+    if (qgetenv("PELLORI_WAYLAND") == "1" && compositorHasLayerShell()) {
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        // Qt then gives the panel's surface (it bypasses window managers) no role: the layer
+        // role is ours to give.
+        qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
+        // Qt would put every top-level window at the screen's origin; the panel's events must
+        // carry the position where the compositor shows it.
+        qputenv("QT_WAYLAND_DISABLE_FIXED_POSITIONS", "1");
+        return true;
+    }
     if (!canReachX()) {
         const QByteArray display = qgetenv("DISPLAY");
         if (display.isEmpty())

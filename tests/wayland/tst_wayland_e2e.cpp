@@ -1,10 +1,5 @@
 #include "PelloriProcess.h"
-
-#include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRect>
+#include "WaylandSession.h"
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -14,10 +9,6 @@
 #include <optional>
 
 namespace {
-
-constexpr int kScreenWidth = 1512;
-const QRect kStrip((kScreenWidth - 190) / 2, 0, 190, 24);
-const QRect kCard((kScreenWidth - 560) / 2, 0, 560, 190);
 
 struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
@@ -101,69 +92,6 @@ private:
     xcb_atom_t m_pidAtom = XCB_NONE;
 };
 
-// The compositor's pointer, moved by a virtual pointer device; each command returns once the
-// compositor has handled it.
-class CompositorPointer
-{
-public:
-    ~CompositorPointer()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-    bool start()
-    {
-        m_process.start(QStringLiteral(VIRTUAL_POINTER), {QString::number(kScreenWidth), QStringLiteral("982")});
-        return m_process.waitForStarted(10000) && answer() == "ready";
-    }
-    bool moveTo(int x, int y) { return command(QStringLiteral("move %1 %2").arg(x).arg(y)); }
-    bool click() { return command(QStringLiteral("click")); }
-
-private:
-    bool command(const QString &line)
-    {
-        m_process.write(line.toUtf8() + '\n');
-        return answer() == "ok";
-    }
-    QByteArray answer()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_process.canReadLine() && timer.elapsed() < 10000)
-            m_process.waitForReadyRead(1000);
-        return m_process.readLine().trimmed();
-    }
-    QProcess m_process;
-};
-
-QJsonObject swayTree()
-{
-    QProcess swaymsg;
-    swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
-    if (!swaymsg.waitForFinished(10000))
-        return {};
-    return QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object();
-}
-
-// Views the compositor manages (tiled or floating), as (pid, shell) pairs.
-void collectViews(const QJsonObject &node, QList<std::pair<qint64, QString>> &views)
-{
-    if (node.contains("shell"))
-        views.append({node.value("pid").toInteger(), node.value("shell").toString()});
-    for (const char *key : {"nodes", "floating_nodes"}) {
-        for (const QJsonValue &child : node.value(key).toArray())
-            collectViews(child.toObject(), views);
-    }
-}
-
-QList<std::pair<qint64, QString>> swayViews()
-{
-    QList<std::pair<qint64, QString>> views;
-    collectViews(swayTree(), views);
-    return views;
-}
-
 } // namespace
 
 // Pellori started in a Wayland session with XWayland, driven through the compositor.
@@ -196,7 +124,7 @@ private slots:
     void hoverOpensAndLeavingCloses()
     {
         const qint64 pid = m_pellori.process().processId();
-        QVERIFY(hoverStrip());
+        QVERIFY(hoverStrip(m_pointer, m_pellori));
         QTRY_VERIFY_WITH_TIMEOUT(m_x.windowShowing(pid, kCard).has_value(), 10000);
         // The compositor refuses the X focus the open panel asks for; that is no reason to close.
         QVERIFY(m_pointer.moveTo(kCard.center().x(), 150));
@@ -227,7 +155,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hasTerminal(), 20000);
 
         const qint64 pid = m_pellori.process().processId();
-        QVERIFY(hoverStrip());
+        QVERIFY(hoverStrip(m_pointer, m_pellori));
         QTRY_VERIFY_WITH_TIMEOUT(m_x.windowShowing(pid, kCard).has_value(), 10000);
 
         QVERIFY(m_pointer.moveTo(kCard.center().x(), 600)); // over the terminal
@@ -239,23 +167,6 @@ private slots:
     }
 
 private:
-    // Rests the hand on the strip, moving a little as a hand does, until the panel opens: the
-    // compositor shows a newly mapped X window some frames after X reports it mapped.
-    bool hoverStrip()
-    {
-        const qsizetype opened = m_pellori.errorOutput().count("open module=");
-        QElapsedTimer timer;
-        timer.start();
-        for (int step = 0; timer.elapsed() < 20000; ++step) {
-            if (!m_pointer.moveTo(kStrip.center().x() + step % 2, 12))
-                return false;
-            m_pellori.process().waitForReadyRead(50);
-            if (m_pellori.errorOutput().count("open module=") > opened)
-                return true;
-        }
-        return false;
-    }
-
     XView m_x;
     CompositorPointer m_pointer;
     PelloriProcess m_pellori;

@@ -78,6 +78,10 @@ LinuxEventMonitors::LinuxEventMonitors(GlobalEvents globalEvents, QObject *paren
     : QObject(parent)
     , m_mode(globalEvents)
 {
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        m_wayland = true;
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &LinuxEventMonitors::focusWindowChanged);
+    }
     if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         m_connection = x11->connection();
     if (!m_connection)
@@ -136,7 +140,7 @@ std::optional<EventMonitors::Token> LinuxEventMonitors::addGlobalMouseMovedMonit
 
 std::optional<EventMonitors::Token> LinuxEventMonitors::addGlobalMouseDownMonitor(std::function<void()> handler)
 {
-    if (!ensureSelected())
+    if (!ensureSelected() && !m_wayland)
         return std::nullopt;
     m_globalDown.emplace(++m_next, std::move(handler));
     updateApplicationFilter();
@@ -321,9 +325,22 @@ void LinuxEventMonitors::dispatch()
     }
 }
 
+// On Wayland a click in another program's window only takes the keyboard focus from ours; as
+// under XWayland, that counts once the pointer has left our windows.
+void LinuxEventMonitors::focusWindowChanged(QWindow *focus)
+{
+    const bool hadFocus = std::exchange(m_hadFocus, focus != nullptr);
+    if (!hadFocus || focus || m_pointerOnOwnWindow || m_globalDown.empty())
+        return;
+    m_focusLossPending = true;
+    scheduleDispatch();
+}
+
 // Read after the burst of focus events: the focus may already have come back to one of ours.
 bool LinuxEventMonitors::focusIsOurs() const
 {
+    if (!m_connection)
+        return QGuiApplication::focusWindow() != nullptr;
     xcb_get_input_focus_reply_t *reply =
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
     if (!reply)
@@ -396,8 +413,9 @@ bool LinuxEventMonitors::isOwnWindowUnderPointer(const Pointer &pointer) const
 
 void LinuxEventMonitors::updateApplicationFilter()
 {
-    // Under XWayland the crossing events also tell a focus loss from a click elsewhere.
-    const bool wanted = !m_localMoved.empty() || !m_localKey.empty() || (m_xwayland && !m_globalDown.empty());
+    // Under (X)Wayland the crossing events also tell a focus loss from a click elsewhere.
+    const bool wanted =
+        !m_localMoved.empty() || !m_localKey.empty() || ((m_xwayland || m_wayland) && !m_globalDown.empty());
     if (wanted == m_applicationFilter)
         return;
     if (wanted)

@@ -17,7 +17,8 @@ struct xcb_focus_in_event_t; // also the focus-out event
 // xcb connection; local ones come from an application-wide event filter. Where global events do
 // not reach us from everywhere (no XInput2, XWayland), this application's own pointer events,
 // leaving included, keep mouseLocation() and the local moved monitor up to date, and our windows
-// losing the keyboard focus stands in for clicks in native Wayland windows.
+// losing the keyboard focus stands in for clicks in native Wayland windows. On Qt's Wayland
+// plugin only the local monitors and that stand-in for clicks exist.
 class LinuxEventMonitors : public QObject, public EventMonitors, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -68,6 +69,7 @@ private:
     void scheduleDispatch();
     void dispatch();
     void focusLeft(const xcb_focus_in_event_t &event);
+    void focusWindowChanged(QWindow *focus);
     bool focusIsOurs() const;
     bool isOwnWindow(std::uint32_t id) const;
     std::optional<Pointer> queryPointer() const;
@@ -84,6 +86,8 @@ private:
     std::uint8_t m_xinputOpcode = 0;
     bool m_globalAvailable = false;
     bool m_xwayland = false;
+    bool m_wayland = false; // Qt's Wayland plugin: no X connection at all
+    bool m_hadFocus = false; // one of our windows had the keyboard focus
     bool m_selected = false;
     bool m_applicationFilter = false;
 
