@@ -1,5 +1,7 @@
 #include "PlatformChoice.h"
 
+#include "platform/linux/wayland/LayerShell.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -7,7 +9,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -21,27 +22,15 @@ bool canReachX()
     return reached;
 }
 
-void noteGlobal(void *data, wl_registry *, uint32_t, const char *interface, uint32_t version)
-{
-    if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0 && version >= 4)
-        *static_cast<bool *>(data) = true;
-}
-void ignoreRemoval(void *, wl_registry *, uint32_t) {}
-const wl_registry_listener kRegistryListener = {noteGlobal, ignoreRemoval};
-
 // The native panel is a layer surface; without the compositor's layer shell it could not exist.
 bool compositorHasLayerShell()
 {
     wl_display *display = wl_display_connect(nullptr);
     if (!display)
         return false;
-    bool found = false;
-    wl_registry *registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kRegistryListener, &found);
-    wl_display_roundtrip(display);
-    wl_registry_destroy(registry);
+    const bool offered = pellori_layer_shell_offered(display) != 0;
     wl_display_disconnect(display);
-    return found;
+    return offered;
 }
 
 } // namespace

@@ -14,11 +14,20 @@ struct PelloriLayerSurface {
 
 static struct zwlr_layer_shell_v1 *shell;
 
+struct Lookup {
+    int bind;
+    int found;
+    struct zwlr_layer_shell_v1 *shell;
+};
+
 static void global(void *data, struct wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
 {
-    (void)data;
-    if (!shell && strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && version >= 4)
-        shell = wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 4);
+    struct Lookup *lookup = data;
+    if (lookup->found || strcmp(interface, zwlr_layer_shell_v1_interface.name) != 0 || version < 4)
+        return;
+    lookup->found = 1;
+    if (lookup->bind)
+        lookup->shell = wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 4);
 }
 
 static void global_remove(void *data, struct wl_registry *registry, uint32_t name)
@@ -30,16 +39,22 @@ static void global_remove(void *data, struct wl_registry *registry, uint32_t nam
 
 static const struct wl_registry_listener registry_listener = {global, global_remove};
 
-int pellori_layer_shell_bind(struct wl_display *display)
+static struct Lookup look_up(struct wl_display *display, int bind)
 {
-    if (shell)
-        return 1;
-    if (!display)
-        return 0;
+    struct Lookup lookup = {bind, 0, NULL};
     struct wl_registry *registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registry_listener, NULL);
+    wl_registry_add_listener(registry, &registry_listener, &lookup);
     wl_display_roundtrip(display);
     wl_registry_destroy(registry);
+    return lookup;
+}
+
+int pellori_layer_shell_offered(struct wl_display *display) { return display && look_up(display, 0).found; }
+
+int pellori_layer_shell_bind(struct wl_display *display)
+{
+    if (!shell && display)
+        shell = look_up(display, 1).shell;
     return shell != NULL;
 }
 

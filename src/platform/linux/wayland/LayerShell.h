@@ -15,8 +15,10 @@ struct PelloriLayerSurface;
 // Called once the compositor's configure is acknowledged: the surface may now be drawn.
 typedef void (*PelloriLayerConfigured)(void *data, uint32_t width, uint32_t height);
 
-// Whether the compositor offers layer shell version 4 or later (on-demand keyboard focus); binds
-// it on first use. Call on the thread that dispatches the display's default queue.
+// Whether the compositor offers layer shell version 4 or later (on-demand keyboard focus).
+int pellori_layer_shell_offered(struct wl_display *display);
+// The same, binding it on first use for the surfaces below. Call on the thread that dispatches the
+// display's default queue.
 int pellori_layer_shell_bind(struct wl_display *display);
 
 // Gives `surface` (no role, nothing committed yet) the layer role: overlay layer, anchored to the
