@@ -43,11 +43,8 @@ bool LayerShellPanelWindow::giveLayerRole()
     return m_layer != nullptr;
 }
 
-LayerShellPanelWindow::~LayerShellPanelWindow()
-{
-    m_window.reset();
-    pellori_layer_surface_destroy(m_layer);
-}
+// The role goes before the surface it was given to.
+LayerShellPanelWindow::~LayerShellPanelWindow() { pellori_layer_surface_destroy(m_layer); }
 
 void LayerShellPanelWindow::configured(void *data, std::uint32_t, std::uint32_t)
 {
