@@ -63,8 +63,10 @@ void LayerShellPanelWindow::setFrame(const QRectF &frame, bool display)
     m_window->setFrame(frame, display);
 }
 
-// The compositor keeps the surface where it is anchored; closing only resizes it.
-void LayerShellPanelWindow::orderOut() {}
+// The compositor keeps the surface where it is anchored; closing only resizes it, and gives up
+// the keyboard: sway 1.7 keeps a layer surface that may take it focused even across clicks in
+// other windows, so the closed strip must not be able to hold it.
+void LayerShellPanelWindow::orderOut() { pellori_layer_surface_set_keyboard(m_layer, false); }
 
 void LayerShellPanelWindow::orderFront()
 {
@@ -74,8 +76,12 @@ void LayerShellPanelWindow::orderFront()
         m_frontPending = true;
 }
 
-// The compositor gives the keyboard on a click into the surface, not on request.
-void LayerShellPanelWindow::makeKeyAndOrderFront() { orderFront(); }
+// The open card may take the keyboard; the compositor gives it on a click into the surface.
+void LayerShellPanelWindow::makeKeyAndOrderFront()
+{
+    pellori_layer_surface_set_keyboard(m_layer, true);
+    orderFront();
+}
 
 LayerShellPanelHost::LayerShellPanelHost(QQmlEngine *engine)
     : m_host(engine)

@@ -93,8 +93,7 @@ struct PelloriLayerSurface *pellori_layer_surface_create(struct wl_surface *surf
     zwlr_layer_surface_v1_set_size(self->layer, width, height);
     zwlr_layer_surface_v1_set_anchor(self->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP);
     zwlr_layer_surface_v1_set_exclusive_zone(self->layer, 0);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(self->layer,
-                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(self->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
     wl_surface_commit(surface);
     return self;
 }
@@ -103,6 +102,14 @@ void pellori_layer_surface_set_size(struct PelloriLayerSurface *self, uint32_t w
 {
     if (self)
         zwlr_layer_surface_v1_set_size(self->layer, width, height);
+}
+
+void pellori_layer_surface_set_keyboard(struct PelloriLayerSurface *self, int wanted)
+{
+    if (self)
+        zwlr_layer_surface_v1_set_keyboard_interactivity(
+            self->layer, wanted ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
+                                : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
 }
 
 void pellori_layer_surface_destroy(struct PelloriLayerSurface *self)

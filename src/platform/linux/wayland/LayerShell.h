@@ -22,13 +22,16 @@ int pellori_layer_shell_offered(struct wl_display *display);
 int pellori_layer_shell_bind(struct wl_display *display);
 
 // Gives `surface` (no role, nothing committed yet) the layer role: overlay layer, anchored to the
-// top edge (so centred on it), no exclusive zone, keyboard focus when the user gives it; then the
-// initial commit. Null when the shell is not bound.
+// top edge (so centred on it), no exclusive zone, no keyboard; then the initial commit. Null when
+// the shell is not bound.
 struct PelloriLayerSurface *pellori_layer_surface_create(struct wl_surface *surface, uint32_t width,
                                                          uint32_t height, PelloriLayerConfigured configured,
                                                          void *data);
 // Takes effect with the surface's next commit.
 void pellori_layer_surface_set_size(struct PelloriLayerSurface *layer, uint32_t width, uint32_t height);
+// Keyboard focus when the user clicks the surface (on demand), or none. Takes effect with the
+// surface's next commit.
+void pellori_layer_surface_set_keyboard(struct PelloriLayerSurface *layer, int wanted);
 void pellori_layer_surface_destroy(struct PelloriLayerSurface *layer);
 
 #ifdef __cplusplus
