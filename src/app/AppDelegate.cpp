@@ -7,6 +7,7 @@
 #include "music/MusicController.h"
 #include "notch/NotchController.h"
 #include "platform/QtClock.h"
+#include "platform/linux/LayerShellPanelHost.h"
 #include "platform/linux/LinuxArtworkLoader.h"
 #include "platform/linux/LinuxEventMonitors.h"
 #include "platform/linux/LinuxLoginItem.h"
@@ -54,7 +55,10 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     m_screens = std::make_unique<LinuxScreens>();
     m_monitors = std::make_unique<LinuxEventMonitors>();
-    m_panelHost = std::make_unique<LinuxPanelHost>();
+    if (LayerShellPanelHost::isAvailable())
+        m_panelHost = std::make_unique<LayerShellPanelHost>();
+    else
+        m_panelHost = std::make_unique<LinuxPanelHost>();
     m_notch = std::make_unique<NotchController>(
         *m_todos, *m_shelf, *m_music, *m_clipboard, *m_focusTimer, *m_preferences,
         NotchController::Services{*m_clock, *m_screens, *m_monitors, *m_panelHost});

@@ -21,7 +21,7 @@ class LinuxSoundPlayer;
 class FocusTimer;
 class LinuxScreens;
 class LinuxEventMonitors;
-class LinuxPanelHost;
+class PanelHost;
 class NotchController;
 class StatusItem;
 class LinuxLoginItem;
@@ -64,7 +64,7 @@ private:
 
     std::unique_ptr<LinuxScreens> m_screens;
     std::unique_ptr<LinuxEventMonitors> m_monitors;
-    std::unique_ptr<LinuxPanelHost> m_panelHost;
+    std::unique_ptr<PanelHost> m_panelHost;
     std::unique_ptr<NotchController> m_notch;
     std::unique_ptr<StatusItem> m_statusItem;
 };

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/SingleInstance.h"
+#include "app/PlatformChoice.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -46,6 +47,8 @@ int main(int argc, char *argv[])
 {
     if (const std::optional<int> exitCode = CommandLine::handle(argc, argv))
         return *exitCode;
+    if (!PlatformChoice::apply())
+        return 1;
     QApplication app(argc, argv);
     // The tray host shows this as the item's title.
     QApplication::setApplicationName(QStringLiteral("Pellori"));

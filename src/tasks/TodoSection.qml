@@ -8,7 +8,9 @@ Item {
     required property NotchController controller
 
     property string draft: ""
-    readonly property bool isComposerFocused: composer.activeFocus
+    // Qt Quick gives the caret also in a window that has no keyboard (a Wayland compositor gives it
+    // only on a click): only a caret that can be typed into holds the panel open.
+    readonly property bool isComposerFocused: composer.activeFocus && Window.active
 
     // While the composer has the caret the panel stays open.
     onIsComposerFocusedChanged: controller.isPinned = isComposerFocused

@@ -36,13 +36,16 @@ public:
         return QJsonDocument::fromJson(f.readAll()).object();
     }
 
-    // extraEnv: NAME=value pairs; a bare NAME= sets the empty value.
+    // extraEnv: NAME=value pairs; a bare NAME= sets the empty value, a NAME without = unsets it.
     bool start(const QStringList &extraEnv = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString &pair : extraEnv) {
             const int eq = pair.indexOf('=');
-            env.insert(pair.left(eq), pair.mid(eq + 1));
+            if (eq < 0)
+                env.remove(pair);
+            else
+                env.insert(pair.left(eq), pair.mid(eq + 1));
         }
         m_process.setProcessEnvironment(env);
         m_process.setProgram(QStringLiteral(PELLORI_BINARY));

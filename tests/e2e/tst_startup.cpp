@@ -28,6 +28,38 @@ private slots:
         QVERIFY(!stored.contains("lastModule"));
         QCOMPARE(pellori.process().state(), QProcess::Running);
     }
+
+    void choosesItsPlatform_data()
+    {
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<bool>("runs");
+
+        // Wayland without XWayland: Qt's Wayland plugin would make an ordinary tiled window.
+        QTest::newRow("no X display") << QStringList{"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY=wayland-0"}
+                                      << false;
+        QTest::newRow("an X display that is gone") << QStringList{"DISPLAY=:9999", "QT_QPA_PLATFORM"} << false;
+        QTest::newRow("the user's own choice of platform") << QStringList{"DISPLAY", "QT_QPA_PLATFORM=offscreen"}
+                                                           << true;
+    }
+    // Without an X display the program says so in one line and fails, unless the user chose a platform.
+    void choosesItsPlatform()
+    {
+        QFETCH(QStringList, env);
+        QFETCH(bool, runs);
+        PelloriProcess pellori;
+        QVERIFY(pellori.start(env << "PELLORI_DEBUG="));
+        if (runs) {
+            QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
+            QCOMPARE(pellori.process().state(), QProcess::Running);
+            return;
+        }
+        QVERIFY(pellori.process().waitForFinished(20000));
+        QCOMPARE(pellori.process().exitStatus(), QProcess::NormalExit);
+        QVERIFY(pellori.process().exitCode() != 0);
+        const QByteArray output = pellori.errorOutput();
+        QCOMPARE(output.count('\n'), 1);
+        QVERIFY2(output.startsWith("pellori: "), output.constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -39,6 +39,8 @@ private slots:
     void panelEventsDriveTheLocalMonitor_data();
     void panelEventsDriveTheLocalMonitor();
     void keysReachTheMonitorAndCanBeSwallowed();
+    void focusLossAfterLeavingIsAClickUnderXwayland_data();
+    void focusLossAfterLeavingIsAClickUnderXwayland();
 
 private:
     XTestDriver m_x;
@@ -251,6 +253,53 @@ void TestLinuxEventMonitors::keysReachTheMonitorAndCanBeSwallowed()
     m_x.key(QStringLiteral("b"));
     QTRY_COMPARE(field->property("text").toString(), QStringLiteral("acb"));
     QCOMPARE(keys.size(), 5);
+}
+
+void TestLinuxEventMonitors::focusLossAfterLeavingIsAClickUnderXwayland_data()
+{
+    QTest::addColumn<bool>("xwayland");
+    QTest::addColumn<bool>("pointerLeft");
+    QTest::addColumn<bool>("delivered");
+
+    QTest::newRow("XWayland: the pointer went to a Wayland window") << true << true << true;
+    QTest::newRow("XWayland: the pointer is still on the panel") << true << false << false;
+    QTest::newRow("X11: a focus change is no click") << false << true << false;
+}
+
+// Under XWayland a click in a native Wayland window only takes the focus from the panel. That
+// counts as a click elsewhere once the pointer has left; with the pointer still on the panel it
+// is a compositor refusing the focus the panel asked for.
+void TestLinuxEventMonitors::focusLossAfterLeavingIsAClickUnderXwayland()
+{
+    QFETCH(bool, xwayland);
+    QFETCH(bool, pointerLeft);
+    QFETCH(bool, delivered);
+
+    m_x.warpTo(QPoint(100, 300));
+    PanelUnderTest panel;
+    QVERIFY(panel.show());
+    LinuxEventMonitors monitors(xwayland ? LinuxEventMonitors::GlobalEvents::xwayland
+                                         : LinuxEventMonitors::GlobalEvents::automatic);
+    QCOMPARE(monitors.seesWholeDesktop(), !xwayland);
+    int clicks = 0;
+    QPointF seen;
+    QVERIFY(monitors.addGlobalMouseDownMonitor([&] { ++clicks; }));
+    QVERIFY(monitors.addLocalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
+
+    m_x.warpTo(QPoint(756, 12));
+    QTRY_COMPARE(seen, global(QPoint(756, 12)));
+    panel.panel->makeKeyAndOrderFront();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), panel.window);
+    if (pointerLeft) {
+        m_x.warpTo(QPoint(756, 300));
+        QTRY_VERIFY(!halfOpenContains(panel.panel->frame(), seen));
+    }
+
+    m_x.activate(m_other);
+    QTRY_VERIFY(!panel.window->isActive());
+    m_x.moveTo(desktop);
+    m_x.click(1);
+    QTRY_COMPARE(clicks, delivered ? 2 : 1);
 }
 
 QTEST_MAIN(TestLinuxEventMonitors)

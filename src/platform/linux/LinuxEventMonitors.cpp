@@ -1,6 +1,7 @@
 #include "LinuxEventMonitors.h"
 
 #include "ScreenCoordinates.h"
+#include "XwaylandDetection.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -77,6 +78,10 @@ LinuxEventMonitors::LinuxEventMonitors(GlobalEvents globalEvents, QObject *paren
     : QObject(parent)
     , m_mode(globalEvents)
 {
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        m_wayland = true;
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &LinuxEventMonitors::focusWindowChanged);
+    }
     if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         m_connection = x11->connection();
     if (!m_connection)
@@ -92,17 +97,12 @@ LinuxEventMonitors::LinuxEventMonitors(GlobalEvents globalEvents, QObject *paren
     }
 
     const xcb_query_extension_reply_t *xinput = xcb_get_extension_data(m_connection, &xcb_input_id);
-    m_globalAvailable = m_mode == GlobalEvents::automatic && m_root && xinput && xinput->present;
+    m_globalAvailable = m_mode != GlobalEvents::off && m_root && xinput && xinput->present;
     if (xinput && xinput->present)
         m_xinputOpcode = xinput->major_opcode;
 
     // Under XWayland raw events only come while the pointer is over X windows.
-    static const char xwayland[] = "XWAYLAND";
-    if (auto *reply = xcb_query_extension_reply(
-            m_connection, xcb_query_extension(m_connection, sizeof xwayland - 1, xwayland), nullptr)) {
-        m_xwayland = reply->present;
-        std::free(reply);
-    }
+    m_xwayland = m_mode == GlobalEvents::xwayland || isXwayland(XServerReplies::query(m_connection, m_root));
     qGuiApp->installNativeEventFilter(this);
 }
 
@@ -140,9 +140,10 @@ std::optional<EventMonitors::Token> LinuxEventMonitors::addGlobalMouseMovedMonit
 
 std::optional<EventMonitors::Token> LinuxEventMonitors::addGlobalMouseDownMonitor(std::function<void()> handler)
 {
-    if (!ensureSelected())
+    if (!ensureSelected() && !m_wayland)
         return std::nullopt;
     m_globalDown.emplace(++m_next, std::move(handler));
+    updateApplicationFilter();
     return m_next;
 }
 
@@ -215,10 +216,16 @@ void LinuxEventMonitors::deselect()
 
 bool LinuxEventMonitors::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (!m_selected || eventType != "xcb_generic_event_t")
+    if (eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_FOCUS_OUT) {
+        focusLeft(*static_cast<const xcb_focus_out_event_t *>(message));
+        return false;
+    }
+    if (!m_selected)
+        return false;
     if (type == XCB_BUTTON_PRESS) {
         // Only our own windows send us presses.
         const auto *press = static_cast<const xcb_button_press_event_t *>(message);
@@ -284,6 +291,20 @@ void LinuxEventMonitors::scheduleDispatch()
     QMetaObject::invokeMethod(this, &LinuxEventMonitors::dispatch, Qt::QueuedConnection);
 }
 
+// Under XWayland a click in a native Wayland window sends no X event at all; the compositor only
+// takes the keyboard focus away from our window. Focus that goes to a window of another program,
+// or to none, after the pointer has left our windows counts as that click. While the pointer is
+// still on ours it does not: that is a compositor refusing the focus we asked for (wlroots gives
+// it back to the window it chose itself).
+void LinuxEventMonitors::focusLeft(const xcb_focus_in_event_t &event)
+{
+    if (!m_xwayland || m_pointerOnOwnWindow || m_globalDown.empty() || event.mode != XCB_NOTIFY_MODE_NORMAL ||
+        event.detail == XCB_NOTIFY_DETAIL_INFERIOR || !isOwnWindow(event.event))
+        return;
+    m_focusLossPending = true;
+    scheduleDispatch();
+}
+
 void LinuxEventMonitors::dispatch()
 {
     m_dispatchPending = false;
@@ -298,6 +319,46 @@ void LinuxEventMonitors::dispatch()
         for (const auto &handler : handlersOf(m_globalDown))
             handler();
     }
+    if (std::exchange(m_focusLossPending, false) && !focusIsOurs()) {
+        for (const auto &handler : handlersOf(m_globalDown))
+            handler();
+    }
+}
+
+// On Wayland a click in another program's window only takes the keyboard focus from ours; as
+// under XWayland, that counts once the pointer has left our windows.
+void LinuxEventMonitors::focusWindowChanged(QWindow *focus)
+{
+    const bool hadFocus = std::exchange(m_hadFocus, focus != nullptr);
+    if (!hadFocus || focus || m_pointerOnOwnWindow || m_globalDown.empty())
+        return;
+    m_focusLossPending = true;
+    scheduleDispatch();
+}
+
+// Read after the burst of focus events: the focus may already have come back to one of ours.
+bool LinuxEventMonitors::focusIsOurs() const
+{
+    if (!m_connection)
+        return QGuiApplication::focusWindow() != nullptr;
+    xcb_get_input_focus_reply_t *reply =
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    if (!reply)
+        return true; // nothing known: leave the panel alone
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    return isOwnWindow(focus);
+}
+
+bool LinuxEventMonitors::isOwnWindow(std::uint32_t id) const
+{
+    if (id == XCB_NONE)
+        return false;
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (window->handle() && xcb_window_t(window->winId()) == id)
+            return true;
+    }
+    return false;
 }
 
 std::optional<LinuxEventMonitors::Pointer> LinuxEventMonitors::queryPointer() const
@@ -352,7 +413,9 @@ bool LinuxEventMonitors::isOwnWindowUnderPointer(const Pointer &pointer) const
 
 void LinuxEventMonitors::updateApplicationFilter()
 {
-    const bool wanted = !m_localMoved.empty() || !m_localKey.empty();
+    // Under (X)Wayland the crossing events also tell a focus loss from a click elsewhere.
+    const bool wanted =
+        !m_localMoved.empty() || !m_localKey.empty() || ((m_xwayland || m_wayland) && !m_globalDown.empty());
     if (wanted == m_applicationFilter)
         return;
     if (wanted)
@@ -401,12 +464,14 @@ bool LinuxEventMonitors::eventFilter(QObject *watched, QEvent *event)
 
 void LinuxEventMonitors::windowPointerEvent(QWindow *window, QPointF globalPosition)
 {
+    m_pointerOnOwnWindow = true;
     m_location = Location{globalPosition, 1 / window->devicePixelRatio()};
     notifyLocalMoved();
 }
 
 void LinuxEventMonitors::windowPointerLeft(QWindow *window)
 {
+    m_pointerOnOwnWindow = false;
     if (seesWholeDesktop()) {
         // The pointer is where the server says; a window that shrank away from it sends no motion.
         m_location.reset();

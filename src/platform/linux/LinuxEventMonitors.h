@@ -11,11 +11,14 @@
 
 class QWindow;
 struct xcb_connection_t;
+struct xcb_focus_in_event_t; // also the focus-out event
 
 // Pointer and keyboard monitors on X11. Global events are XInput2 raw events read from Qt's own
 // xcb connection; local ones come from an application-wide event filter. Where global events do
 // not reach us from everywhere (no XInput2, XWayland), this application's own pointer events,
-// leaving included, keep mouseLocation() and the local moved monitor up to date.
+// leaving included, keep mouseLocation() and the local moved monitor up to date, and our windows
+// losing the keyboard focus stands in for clicks in native Wayland windows. On Qt's Wayland
+// plugin only the local monitors and that stand-in for clicks exist.
 class LinuxEventMonitors : public QObject, public EventMonitors, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -23,6 +26,7 @@ public:
     enum class GlobalEvents {
         automatic, // raw events where the server offers them
         off,       // only this application's own events (as without XInput2)
+        xwayland,  // as under XWayland, whatever the server is
     };
 
     explicit LinuxEventMonitors(GlobalEvents globalEvents = GlobalEvents::automatic, QObject *parent = nullptr);
@@ -64,6 +68,10 @@ private:
     void claimPress(std::uint32_t time, std::uint32_t button);
     void scheduleDispatch();
     void dispatch();
+    void focusLeft(const xcb_focus_in_event_t &event);
+    void focusWindowChanged(QWindow *focus);
+    bool focusIsOurs() const;
+    bool isOwnWindow(std::uint32_t id) const;
     std::optional<Pointer> queryPointer() const;
     bool isOwnWindowUnderPointer(const Pointer &pointer) const;
     void windowPointerEvent(QWindow *window, QPointF globalPosition);
@@ -78,6 +86,8 @@ private:
     std::uint8_t m_xinputOpcode = 0;
     bool m_globalAvailable = false;
     bool m_xwayland = false;
+    bool m_wayland = false; // Qt's Wayland plugin: no X connection at all
+    bool m_hadFocus = false; // one of our windows had the keyboard focus
     bool m_selected = false;
     bool m_applicationFilter = false;
 
@@ -90,5 +100,7 @@ private:
     mutable std::optional<Location> m_location; // valid until the next raw event
     bool m_dispatchPending = false;
     bool m_motionPending = false;
+    bool m_focusLossPending = false; // XWayland: one of our windows lost the keyboard focus
+    bool m_pointerOnOwnWindow = false; // the last crossing event was an enter into one of ours
     std::vector<PendingPress> m_pendingPresses; // left and right presses not yet dispatched
 };

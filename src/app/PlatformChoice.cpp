@@ -1,0 +1,62 @@
+#include "PlatformChoice.h"
+
+#include "platform/linux/wayland/LayerShell.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <wayland-client.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+
+namespace {
+
+// Connecting is the only sure test: DISPLAY may name a server that is gone, and a compositor
+// that starts XWayland on demand does so on the first connection.
+bool canReachX()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool reached = !xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    return reached;
+}
+
+// The native panel is a layer surface; without the compositor's layer shell it could not exist.
+bool compositorHasLayerShell()
+{
+    wl_display *display = wl_display_connect(nullptr);
+    if (!display)
+        return false;
+    const bool offered = pellori_layer_shell_offered(display) != 0;
+    wl_display_disconnect(display);
+    return offered;
+}
+
+} // namespace
+
+bool PlatformChoice::apply()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    if (qgetenv("PELLORI_WAYLAND") == "1" && compositorHasLayerShell()) {
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        // Qt then gives the panel's surface (it bypasses window managers) no role: the layer
+        // role is ours to give.
+        qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
+        // Qt would put every top-level window at the screen's origin; the panel's events must
+        // carry the position where the compositor shows it.
+        qputenv("QT_WAYLAND_DISABLE_FIXED_POSITIONS", "1");
+        return true;
+    }
+    if (!canReachX()) {
+        const QByteArray display = qgetenv("DISPLAY");
+        if (display.isEmpty())
+            std::fputs("pellori: no X display: DISPLAY is not set and XWayland is not running\n", stderr);
+        else
+            std::fprintf(stderr, "pellori: cannot connect to the X display %s\n", display.constData());
+        return false;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}

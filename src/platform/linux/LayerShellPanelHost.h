@@ -1,0 +1,55 @@
+#pragma once
+
+#include "LinuxPanelHost.h"
+
+struct PelloriLayerSurface;
+
+// The panel as a native Wayland layer surface (zwlr_layer_shell_v1): overlay layer, centred on the
+// output's top edge, keyboard focus when the user clicks it. Qt gives the window no role of its
+// own (QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT with the panel's bypass flag); the layer role is
+// given to its surface before anything is drawn, and the window is shown once the compositor has
+// configured it. The window is never hidden: Qt would make a new surface, without the role.
+class LayerShellPanelWindow : public PanelWindow
+{
+public:
+    explicit LayerShellPanelWindow(std::unique_ptr<LinuxPanelWindow> window);
+    ~LayerShellPanelWindow() override;
+
+    // Gives the window's surface the layer role; false when that cannot be done.
+    bool giveLayerRole();
+
+    QRectF frame() const override { return m_window->frame(); }
+    void setFrame(const QRectF &frame, bool display) override;
+    void orderOut() override;
+    void orderFront() override;
+    void makeKeyAndOrderFront() override;
+    void setIgnoresMouseEvents(bool ignores) override { m_window->setIgnoresMouseEvents(ignores); }
+
+    NotchPanel *window() const { return m_window->window(); }
+
+private:
+    static void configured(void *data, std::uint32_t width, std::uint32_t height);
+
+    std::unique_ptr<LinuxPanelWindow> m_window;
+    PelloriLayerSurface *m_layer = nullptr;
+    bool m_configured = false;
+    bool m_frontPending = false;
+};
+
+// Creates panels as layer surfaces where the session runs on Qt's Wayland plugin and the
+// compositor has the layer shell.
+class LayerShellPanelHost : public PanelHost
+{
+public:
+    explicit LayerShellPanelHost(QQmlEngine *engine = nullptr);
+
+    // True under Qt's Wayland plugin, as chosen for PELLORI_WAYLAND, with a compositor offering
+    // layer shell version 4.
+    static bool isAvailable();
+
+    std::unique_ptr<PanelWindow> createPanel(const QRectF &contentRect, QSizeF notchSize, bool isRealNotch,
+                                             const ViewObjects &objects) override;
+
+private:
+    LinuxPanelHost m_host;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+// A thin C layer over zwlr_layer_shell_v1 on a display the caller owns (Qt's): the generated
+// protocol header is C only (an argument is named `namespace`).
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct wl_display;
+struct wl_surface;
+struct PelloriLayerSurface;
+
+// Called once the compositor's configure is acknowledged: the surface may now be drawn.
+typedef void (*PelloriLayerConfigured)(void *data, uint32_t width, uint32_t height);
+
+// Whether the compositor offers layer shell version 4 or later (on-demand keyboard focus).
+int pellori_layer_shell_offered(struct wl_display *display);
+// The same, binding it on first use for the surfaces below. Call on the thread that dispatches the
+// display's default queue.
+int pellori_layer_shell_bind(struct wl_display *display);
+
+// Gives `surface` (no role, nothing committed yet) the layer role: overlay layer, anchored to the
+// top edge (so centred on it), no exclusive zone, no keyboard; then the initial commit. Null when
+// the shell is not bound.
+struct PelloriLayerSurface *pellori_layer_surface_create(struct wl_surface *surface, uint32_t width,
+                                                         uint32_t height, PelloriLayerConfigured configured,
+                                                         void *data);
+// Takes effect with the surface's next commit.
+void pellori_layer_surface_set_size(struct PelloriLayerSurface *layer, uint32_t width, uint32_t height);
+// Keyboard focus when the user clicks the surface (on demand), or none. Takes effect with the
+// surface's next commit.
+void pellori_layer_surface_set_keyboard(struct PelloriLayerSurface *layer, int wanted);
+void pellori_layer_surface_destroy(struct PelloriLayerSurface *layer);
+
+#ifdef __cplusplus
+}
+#endif

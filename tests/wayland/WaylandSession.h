@@ -1,0 +1,96 @@
+#pragma once
+
+#include "PelloriProcess.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRect>
+
+// The headless sway session the isolated runner starts: its screen, the strip and the card on it,
+// the compositor's pointer and the windows it manages.
+constexpr int kScreenWidth = 1512;
+inline const QRect kStrip((kScreenWidth - 190) / 2, 0, 190, 24);
+inline const QRect kCard((kScreenWidth - 560) / 2, 0, 560, 190);
+
+// The compositor's pointer, moved by a virtual pointer device; each command returns once the
+// compositor has handled it.
+class CompositorPointer
+{
+public:
+    ~CompositorPointer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+    bool start()
+    {
+        m_process.start(QStringLiteral(VIRTUAL_POINTER), {QString::number(kScreenWidth), QStringLiteral("982")});
+        return m_process.waitForStarted(10000) && answer() == "ready";
+    }
+    bool moveTo(int x, int y) { return command(QStringLiteral("move %1 %2").arg(x).arg(y)); }
+    bool click() { return command(QStringLiteral("click")); }
+
+private:
+    bool command(const QString &line)
+    {
+        m_process.write(line.toUtf8() + '\n');
+        return answer() == "ok";
+    }
+    QByteArray answer()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_process.canReadLine() && timer.elapsed() < 10000)
+            m_process.waitForReadyRead(1000);
+        return m_process.readLine().trimmed();
+    }
+    QProcess m_process;
+};
+
+inline QJsonObject swayTree()
+{
+    QProcess swaymsg;
+    swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
+    if (!swaymsg.waitForFinished(10000))
+        return {};
+    return QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object();
+}
+
+// Views the compositor manages (tiled or floating), as (pid, shell) pairs.
+inline void collectViews(const QJsonObject &node, QList<std::pair<qint64, QString>> &views)
+{
+    if (node.contains("shell"))
+        views.append({node.value("pid").toInteger(), node.value("shell").toString()});
+    for (const char *key : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue &child : node.value(key).toArray())
+            collectViews(child.toObject(), views);
+    }
+}
+
+inline QList<std::pair<qint64, QString>> swayViews()
+{
+    QList<std::pair<qint64, QString>> views;
+    collectViews(swayTree(), views);
+    return views;
+}
+
+// Rests the hand on the strip, moving a little as a hand does, until the panel opens once more:
+// the compositor shows a newly mapped window some frames after the program maps it.
+inline bool hoverStrip(CompositorPointer &pointer, PelloriProcess &pellori)
+{
+    const qsizetype opened = pellori.errorOutput().count("open module=");
+    QElapsedTimer timer;
+    timer.start();
+    for (int step = 0; timer.elapsed() < 20000; ++step) {
+        if (!pointer.moveTo(kStrip.center().x() + step % 2, 12))
+            return false;
+        pellori.process().waitForReadyRead(50);
+        if (pellori.errorOutput().count("open module=") > opened)
+            return true;
+    }
+    return false;
+}
