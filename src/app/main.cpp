@@ -1,47 +1,13 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
-#include "app/SingleInstance.h"
 #include "app/PlatformChoice.h"
+#include "app/SingleInstance.h"
+#include "app/TerminateRequests.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-
 Q_IMPORT_QML_PLUGIN(PelloriPlugin)
-
-namespace {
-
-int quitPipe[2] = {-1, -1};
-
-void requestQuit(int)
-{
-    const char byte = 1;
-    if (::write(quitPipe[1], &byte, 1) < 0) {
-        // The pipe is full: a quit is on its way already.
-    }
-}
-
-// A terminate request (logout, kill, Ctrl+C) ends the event loop as "Quit Pellori" does, so that
-// the objects are torn down and the last clipboard save reaches the disk.
-void quitOnTerminateRequests(QApplication &app)
-{
-    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    struct sigaction action {};
-    action.sa_handler = requestQuit;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -58,7 +24,7 @@ int main(int argc, char *argv[])
     SingleInstance instance(QStringLiteral(PELLORI_APP_ID));
     if (!instance.claim())
         return 0;
-    quitOnTerminateRequests(app);
+    TerminateRequests::quitOnSignals(app);
     AppDelegate delegate;
     QObject::connect(&instance, &SingleInstance::activated, &delegate, &AppDelegate::applicationShouldHandleReopen);
     delegate.applicationDidFinishLaunching();
