@@ -1,6 +1,7 @@
 // Owns the CLIPBOARD selection until it is killed, the way a password manager or an editor would.
-// Usage: clipboard_owner [--secret] [--format TYPE] TEXT
+// Usage: clipboard_owner [--secret | --hint VALUE] [--format TYPE] TEXT
 //   --secret       adds x-kde-passwordManagerHint = secret
+//   --hint VALUE   adds x-kde-passwordManagerHint = VALUE, as some owners write it
 //   --format TYPE  also offers the text under TYPE
 // After "ready" it prints "targets" for each list of formats it serves and "data TYPE" for each read,
 // so a test can tell when another client has looked at the clipboard, and what it took.
@@ -42,6 +43,8 @@ int main(int argc, char *argv[])
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--secret"))
             mime->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
+        else if (args.at(i) == QLatin1String("--hint") && i + 1 < args.size())
+            mime->setData(QStringLiteral("x-kde-passwordManagerHint"), args.at(++i).toUtf8());
         else if (args.at(i) == QLatin1String("--format") && i + 1 < args.size())
             mime->setData(args.at(++i), text.toUtf8());
     }

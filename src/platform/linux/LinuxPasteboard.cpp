@@ -8,6 +8,9 @@ namespace {
 // Password managers mark a secret with this format instead of a concealed type.
 const QString passwordManagerHint = QStringLiteral("x-kde-passwordManagerHint");
 
+// Owners write the mark's value by hand: "Secret", "secret\n" and the like all count.
+bool isSecretMark(const QByteArray &value) { return value.trimmed().compare("secret", Qt::CaseInsensitive) == 0; }
+
 bool offersText(const QStringList &formats)
 {
     // The xcb plugin maps UTF8_STRING, STRING and TEXT to text/plain.
@@ -33,7 +36,7 @@ QStringList LinuxPasteboard::types() const
     if (!data)
         return {};
     QStringList formats = data->formats();
-    if (formats.contains(passwordManagerHint) && data->data(passwordManagerHint) == "secret")
+    if (formats.contains(passwordManagerHint) && isSecretMark(data->data(passwordManagerHint)))
         formats.append(QLatin1String(concealedType));
     return formats;
 }
