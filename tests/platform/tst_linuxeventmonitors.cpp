@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -110,6 +111,9 @@ void TestLinuxEventMonitors::clicksInOtherApplicationsOnly_data()
     QTest::newRow("left on the panel") << "panel" << 1 << false;
     QTest::newRow("right on the panel") << "panel" << 3 << false;
     QTest::newRow("left on a panel ignoring the mouse") << "ignoring panel" << 1 << true;
+    QTest::newRow("left in our own framed window") << "own window" << 1 << false;
+    QTest::newRow("left on our own window's title bar") << "own title bar" << 1 << false;
+    QTest::newRow("right on our own window's title bar") << "own title bar" << 3 << false;
 }
 
 void TestLinuxEventMonitors::clicksInOtherApplicationsOnly()
@@ -123,13 +127,34 @@ void TestLinuxEventMonitors::clicksInOtherApplicationsOnly()
     if (target == "ignoring panel")
         panel.panel->setIgnoresMouseEvents(true);
 
+    // A window of ours that the window manager frames, as it does the settings window.
+    QWindow framed;
+    QPoint at = target == "window" ? QPoint(250, 620) : target == "desktop" ? desktop : QPoint(756, 12);
+    if (target.startsWith("own")) {
+        framed.setGeometry(QRect(600, 300, 300, 200));
+        framed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&framed));
+        QTRY_VERIFY(framed.frameGeometry().top() < framed.geometry().top());
+        at = target == "own window" ? framed.geometry().center()
+                                    : QPoint(framed.geometry().center().x(),
+                                             (framed.frameGeometry().top() + framed.geometry().top()) / 2);
+        QTRY_VERIFY(m_x.ensureActive(m_other));
+    }
+
     LinuxEventMonitors monitors;
     int clicks = 0;
     QVERIFY(monitors.addGlobalMouseDownMonitor([&] { ++clicks; }));
 
-    const QPoint at = target == "window" ? QPoint(250, 620) : target == "desktop" ? desktop : QPoint(756, 12);
     m_x.moveTo(at);
     m_x.click(button);
+    // A press is judged by where the pointer is when it arrives, which under a window manager's
+    // grab may be late: stay on the window until a step made after the press has arrived.
+    if (target.startsWith("own")) {
+        QPointF seen;
+        QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
+        m_x.moveTo(at + QPoint(4, 0));
+        QTRY_COMPARE(seen, global(at + QPoint(4, 0)));
+    }
     m_x.moveTo(desktop);
     m_x.click(1);
     QTRY_COMPARE(clicks, delivered ? 2 : 1);

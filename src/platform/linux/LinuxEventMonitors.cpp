@@ -28,6 +28,8 @@ constexpr std::uint32_t kRightButton = 3;
 constexpr qreal kLeaveDistance = 16;
 // Bound on the walk down the window tree under the pointer.
 constexpr int kMaxTreeDepth = 16;
+// How deep below a frame its client may sit (openbox: 1, reparenting into a second frame: 2).
+constexpr int kMaxFrameDepth = 3;
 
 template<typename Map>
 auto handlersOf(const Map &map)
@@ -95,6 +97,13 @@ LinuxEventMonitors::LinuxEventMonitors(GlobalEvents globalEvents, QObject *paren
     m_globalAvailable = m_mode == GlobalEvents::automatic && m_root && xinput && xinput->present;
     if (xinput && xinput->present)
         m_xinputOpcode = xinput->major_opcode;
+
+    static const char wmState[] = "WM_STATE";
+    if (auto *reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, sizeof wmState - 1, wmState), nullptr)) {
+        m_wmState = reply->atom;
+        std::free(reply);
+    }
 
     // Under XWayland raw events only come while the pointer is over X windows.
     static const char xwayland[] = "XWAYLAND";
@@ -347,7 +356,45 @@ bool LinuxEventMonitors::isOwnWindowUnderPointer(const Pointer &pointer) const
         child = reply->child;
         std::free(reply);
     }
-    return false;
+    // On a window manager's frame (the title bar, a border) the pointer is over the manager's
+    // windows, not ours: the frame counts as the window it holds.
+    const xcb_window_t client = pointer.child != XCB_NONE ? clientOf(pointer.child) : XCB_NONE;
+    return client != XCB_NONE && std::find(own.begin(), own.end(), client) != own.end();
+}
+
+// The client in a top-level window: itself or the nearest window below it that carries WM_STATE.
+// One level of the tree at a time, its requests sent together, so a frame costs a few round trips.
+std::uint32_t LinuxEventMonitors::clientOf(std::uint32_t frame) const
+{
+    if (!m_wmState)
+        return XCB_NONE;
+    std::vector<xcb_window_t> level{frame};
+    for (int depth = 0; depth < kMaxFrameDepth && !level.empty(); ++depth) {
+        std::vector<xcb_get_property_cookie_t> states;
+        std::vector<xcb_query_tree_cookie_t> trees;
+        for (xcb_window_t window : level) {
+            states.push_back(xcb_get_property(m_connection, 0, window, m_wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
+            trees.push_back(xcb_query_tree(m_connection, window));
+        }
+        xcb_window_t found = XCB_NONE;
+        std::vector<xcb_window_t> next;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            if (auto *state = xcb_get_property_reply(m_connection, states[i], nullptr)) {
+                if (state->type != XCB_NONE && found == XCB_NONE)
+                    found = level[i];
+                std::free(state);
+            }
+            if (auto *tree = xcb_query_tree_reply(m_connection, trees[i], nullptr)) {
+                const xcb_window_t *children = xcb_query_tree_children(tree);
+                next.insert(next.end(), children, children + xcb_query_tree_children_length(tree));
+                std::free(tree);
+            }
+        }
+        if (found != XCB_NONE)
+            return found;
+        level = std::move(next);
+    }
+    return XCB_NONE;
 }
 
 void LinuxEventMonitors::updateApplicationFilter()

@@ -66,6 +66,7 @@ private:
     void dispatch();
     std::optional<Pointer> queryPointer() const;
     bool isOwnWindowUnderPointer(const Pointer &pointer) const;
+    std::uint32_t clientOf(std::uint32_t frame) const;
     void windowPointerEvent(QWindow *window, QPointF globalPosition);
     void windowPointerLeft(QWindow *window);
     Location outsideOf(QWindow *window, const Location &last) const;
@@ -76,6 +77,7 @@ private:
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_root = 0;
     std::uint8_t m_xinputOpcode = 0;
+    std::uint32_t m_wmState = 0; // the WM_STATE atom: a window manager puts it on the clients it frames
     bool m_globalAvailable = false;
     bool m_xwayland = false;
     bool m_selected = false;
