@@ -10,14 +10,6 @@
 
 namespace {
 
-// The transport row: four 20 wide buttons 22 apart, centred at the foot of the page.
-QPoint playPauseButton()
-{
-    const int rowWidth = 4 * 20 + 3 * 22;
-    const int left = Panel::page.x() + (Panel::page.width() - rowWidth) / 2;
-    return {left + 2 * (20 + 22) + 10, Panel::page.bottom() + 1 - 4 - 15};
-}
-
 const QString audaciousName = QStringLiteral("org.mpris.MediaPlayer2.audacious");
 
 void callPlayer(const QString &busName, const QString &method)
@@ -76,19 +68,11 @@ private slots:
         PelloriProcess pellori;
         QVERIFY(pellori.start({"PELLORI_DEBUG=1"}));
         QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 10000);
-        // The panel opens on music only while a track plays; an opening before the first look at
-        // the players shows the remembered mode, so the hand leaves and comes back.
-        bool onMusic = false;
-        for (int attempt = 0; attempt < 5 && !onMusic; ++attempt) {
-            QVERIFY(Panel::open(pellori));
-            onMusic = Panel::lastOpenedModule(pellori) == "music";
-            if (!onMusic)
-                QVERIFY(Panel::leave(pellori));
-        }
-        QVERIFY2(onMusic, "the panel never opened on the music page");
+        // The panel opens on music only while a track plays.
+        QVERIFY2(Panel::openOn(pellori, "music"), "the panel never opened on the music page");
         DesktopUser::screenshot(QStringLiteral("music-two-players-") + playing, Panel::card);
 
-        QVERIFY(DesktopUser::moveTo(playPauseButton()));
+        QVERIFY(DesktopUser::moveTo(Panel::playPauseButton));
         QVERIFY(DesktopUser::click());
         QTRY_COMPARE_WITH_TIMEOUT(status(player), QStringLiteral("Paused"), 5000);
         QCOMPARE(status(idle), QStringLiteral("Stopped"));
