@@ -63,6 +63,9 @@ void AppDelegate::installStatusItem()
 {
     m_statusItem = std::make_unique<StatusItem>();
     connect(m_statusItem.get(), &StatusItem::openSettings, this, &AppDelegate::openSettings);
+    // A click on the icon in a panel's tray is no click in another application.
+    m_monitors->setHoldsPanelPresses(true);
+    connect(m_statusItem.get(), &StatusItem::clicked, m_monitors.get(), &LinuxEventMonitors::claimHeldPresses);
 }
 
 void AppDelegate::screensChanged()

@@ -50,9 +50,12 @@ StatusItem::StatusItem(QObject *parent)
     m_tray->setToolTip(QStringLiteral("Pellori"));
     m_tray->setContextMenu(m_menu.get());
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        emit clicked();
         if (reason == QSystemTrayIcon::Trigger)
             popUpMenu();
     });
+    // A host that draws the menu itself only asks for its entries.
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItem::clicked);
     m_tray->show();
 }
 

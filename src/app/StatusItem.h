@@ -31,6 +31,8 @@ public:
 signals:
     // "Settings…" was chosen.
     void openSettings();
+    // The icon was clicked: the tray host activated it or opened its menu.
+    void clicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QProcess>
 #include <QTest>
 #include <QWindow>
 
@@ -35,6 +36,7 @@ private slots:
     void globalMotionGivesThePosition();
     void clicksInOtherApplicationsOnly_data();
     void clicksInOtherApplicationsOnly();
+    void pressesOnAPanelWaitForTheTrayHost();
     void removedMonitorsAreSilent();
     void withoutGlobalEventsTheMonitorsAreRefused();
     void panelEventsDriveTheLocalMonitor_data();
@@ -160,6 +162,52 @@ void TestLinuxEventMonitors::clicksInOtherApplicationsOnly()
     QTRY_COMPARE(clicks, delivered ? 2 : 1);
     QTest::qWait(0);
     QCOMPARE(clicks, delivered ? 2 : 1);
+}
+
+// A tray host in a panel draws our icon itself and calls us only after the press: a press on a
+// panel counts once the host had its moment, unless the host claimed it for our icon.
+void TestLinuxEventMonitors::pressesOnAPanelWaitForTheTrayHost()
+{
+    const std::uint32_t panel = m_x.createWindow(QRect(0, 940, 400, 40));
+    QTRY_VERIFY(m_x.ensureManaged(panel));
+    QCOMPARE(QProcess::execute(QStringLiteral("xprop"),
+                               {"-id", QString::number(panel), "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set",
+                                "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK"}),
+             0);
+    LinuxEventMonitors monitors;
+    monitors.setHoldsPanelPresses(true);
+    int clicks = 0;
+    QVERIFY(monitors.addGlobalMouseDownMonitor([&] { ++clicks; }));
+
+    m_x.moveTo(QPoint(200, 960));
+    m_x.click(1);
+    QTRY_VERIFY(monitors.hasHeldPresses());
+    QCOMPARE(clicks, 0);
+    QTRY_COMPARE(clicks, 1);
+    // Elsewhere, at once.
+    m_x.moveTo(desktop);
+    m_x.click(1);
+    QTRY_COMPARE(clicks, 2);
+    QVERIFY(!monitors.hasHeldPresses());
+
+    // Claimed while it waits: it never counts.
+    m_x.moveTo(QPoint(200, 960));
+    m_x.click(3);
+    QTRY_VERIFY(monitors.hasHeldPresses());
+    monitors.claimHeldPresses();
+    QVERIFY(!monitors.hasHeldPresses());
+    // Claimed before it was read, as after a quick click: it does not wait, and does not count.
+    // (A press is judged where the pointer is when it is read: stay until a later step arrives.)
+    QPointF seen;
+    QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
+    m_x.click(1);
+    m_x.moveTo(QPoint(204, 960));
+    QTRY_COMPARE(seen, global(QPoint(204, 960)));
+    m_x.moveTo(desktop);
+    m_x.click(1);
+    QTRY_COMPARE(clicks, 3);
+    QVERIFY(!monitors.hasHeldPresses());
+    QCOMPARE(clicks, 3);
 }
 
 void TestLinuxEventMonitors::removedMonitorsAreSilent()
