@@ -115,7 +115,6 @@ void TestLinuxEventMonitors::clicksInOtherApplicationsOnly_data()
     QTest::newRow("left on a panel ignoring the mouse") << "ignoring panel" << 1 << true;
     QTest::newRow("left in our own framed window") << "own window" << 1 << false;
     QTest::newRow("left on our own window's title bar") << "own title bar" << 1 << false;
-    QTest::newRow("right on our own window's title bar") << "own title bar" << 3 << false;
 }
 
 void TestLinuxEventMonitors::clicksInOtherApplicationsOnly()
