@@ -2,6 +2,7 @@
 
 #include "music/MusicController.h"
 #include "platform/ArtworkLoader.h"
+#include "platform/linux/LinuxMprisPlayers.h"
 #include "platform/linux/LinuxRunningApplications.h"
 #include "platform/linux/LinuxScriptRunner.h"
 #include "support/ManualClock.h"
@@ -49,8 +50,9 @@ private slots:
                                       "100000000", "--position-us", "5000000"});
         QVERIFY(spotify && other);
         ManualClock clock;
-        LinuxRunningApplications applications;
-        LinuxScriptRunner runner;
+        LinuxMprisPlayers players;
+        LinuxRunningApplications applications(players);
+        LinuxScriptRunner runner(players);
         NoArtwork artwork;
         MusicController music(clock, applications, runner, artwork);
         QSignalSpy tracks(&music, &MusicController::trackChanged);
@@ -68,8 +70,9 @@ private slots:
     void idlePoll()
     {
         ManualClock clock;
-        LinuxRunningApplications applications;
-        LinuxScriptRunner runner;
+        LinuxMprisPlayers players;
+        LinuxRunningApplications applications(players);
+        LinuxScriptRunner runner(players);
         NoArtwork artwork;
         MusicController music(clock, applications, runner, artwork);
         const auto poll = [&] { music.refresh(); };

@@ -11,6 +11,7 @@
 #include "platform/linux/LinuxArtworkLoader.h"
 #include "platform/linux/LinuxEventMonitors.h"
 #include "platform/linux/LinuxLoginItem.h"
+#include "platform/linux/LinuxMprisPlayers.h"
 #include "platform/linux/LinuxPanelHost.h"
 #include "platform/linux/LinuxPasteboard.h"
 #include "platform/linux/LinuxRunningApplications.h"
@@ -33,8 +34,9 @@ AppDelegate::AppDelegate(QObject *parent)
     , m_todos(std::make_unique<TodoStore>())
     , m_workspace(std::make_unique<LinuxWorkspace>())
     , m_shelf(std::make_unique<FileShelfStore>(QString(), m_workspace.get()))
-    , m_runningApplications(std::make_unique<LinuxRunningApplications>())
-    , m_scriptRunner(std::make_unique<LinuxScriptRunner>())
+    , m_mprisPlayers(std::make_unique<LinuxMprisPlayers>())
+    , m_runningApplications(std::make_unique<LinuxRunningApplications>(*m_mprisPlayers))
+    , m_scriptRunner(std::make_unique<LinuxScriptRunner>(*m_mprisPlayers))
     , m_artworkLoader(std::make_unique<LinuxArtworkLoader>(*m_clock))
     , m_music(std::make_unique<MusicController>(*m_clock, *m_runningApplications, *m_scriptRunner, *m_artworkLoader))
     , m_pasteboard(std::make_unique<LinuxPasteboard>())
@@ -71,6 +73,9 @@ void AppDelegate::installStatusItem()
 {
     m_statusItem = std::make_unique<StatusItem>();
     connect(m_statusItem.get(), &StatusItem::openSettings, this, &AppDelegate::openSettings);
+    // A click on the icon in a panel's tray is no click in another application.
+    m_monitors->setHoldsPanelPresses(true);
+    connect(m_statusItem.get(), &StatusItem::clicked, m_monitors.get(), &LinuxEventMonitors::claimHeldPresses);
 }
 
 void AppDelegate::screensChanged()

@@ -11,6 +11,7 @@ class Preferences;
 class TodoStore;
 class LinuxWorkspace;
 class FileShelfStore;
+class LinuxMprisPlayers;
 class LinuxRunningApplications;
 class LinuxScriptRunner;
 class LinuxArtworkLoader;
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<TodoStore> m_todos;
     std::unique_ptr<LinuxWorkspace> m_workspace;
     std::unique_ptr<FileShelfStore> m_shelf;
+    std::unique_ptr<LinuxMprisPlayers> m_mprisPlayers;
     std::unique_ptr<LinuxRunningApplications> m_runningApplications;
     std::unique_ptr<LinuxScriptRunner> m_scriptRunner;
     std::unique_ptr<LinuxArtworkLoader> m_artworkLoader;

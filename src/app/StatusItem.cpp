@@ -3,16 +3,28 @@
 #include "ui/Symbols.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCursor>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QPalette>
 #include <QSystemTrayIcon>
 
 namespace {
 
 constexpr int kIconSize = 18;
-// The glyph's one colour: light, for the dark panels most trays sit on.
-const QColor kGlyphColor(0xdc, 0xdc, 0xdc);
+
+QPixmap tinted(const QImage &image, const QColor &color)
+{
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(out.rect(), color);
+    painter.end();
+    return QPixmap::fromImage(out);
+}
 
 } // namespace
 
@@ -24,37 +36,74 @@ StatusItem::StatusItem(QObject *parent)
     QAction *hint = m_menu->addAction(QStringLiteral("Hover the notch to open"));
     hint->setEnabled(false);
     m_menu->addSeparator();
-    QAction *settings = m_menu->addAction(QStringLiteral("Settings\u2026"));
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(settings, &QAction::triggered, this, &StatusItem::openSettings);
-    QAction *quit = m_menu->addAction(QStringLiteral("Quit Pellori"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    m_settings = m_menu->addAction(QStringLiteral("Settings\u2026"));
+    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(m_settings, &QAction::triggered, this, &StatusItem::openSettings);
+    m_quit = m_menu->addAction(QStringLiteral("Quit Pellori"));
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    // The actions' shortcuts belong to no window while the menu stands alone, and an open menu
+    // takes every key: it hands them on itself.
+    m_menu->installEventFilter(this);
 
-    m_tray->setIcon(icon());
+    m_tray->setIcon(icon(glyphColor()));
     m_tray->setToolTip(QStringLiteral("Pellori"));
     m_tray->setContextMenu(m_menu.get());
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        emit clicked();
+        if (reason == QSystemTrayIcon::Trigger)
+            popUpMenu();
+    });
+    // A host that draws the menu itself only asks for its entries.
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItem::clicked);
     m_tray->show();
 }
 
 StatusItem::~StatusItem() = default;
 
-QIcon StatusItem::icon(const QString &imagePath)
+void StatusItem::popUpMenu()
+{
+    // An XEmbed tray knows where the icon is; a StatusNotifierItem host only says that it was
+    // clicked, and the pointer is on the icon then.
+    const QRect icon = m_tray->geometry();
+    m_menu->popup(icon.isValid() ? icon.bottomLeft() + QPoint(0, 1) : QCursor::pos());
+}
+
+bool StatusItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_menu.get() && event->type() == QEvent::KeyPress) {
+        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+        for (QAction *action : {m_settings, m_quit}) {
+            if (action->shortcut().matches(pressed) == QKeySequence::ExactMatch) {
+                m_menu->close();
+                action->trigger();
+                return true;
+            }
+        }
+    }
+    // A light or dark desktop theme chosen while we run.
+    if (watched == m_menu.get() && event->type() == QEvent::ApplicationPaletteChange)
+        m_tray->setIcon(icon(glyphColor()));
+    return QObject::eventFilter(watched, event);
+}
+
+QColor StatusItem::glyphColor() { return QApplication::palette().color(QPalette::Active, QPalette::WindowText); }
+
+QIcon StatusItem::icon(const QColor &color, const QString &imagePath)
 {
     QIcon icon;
     const QImage image(imagePath);
     if (!image.isNull()) {
-        icon.addPixmap(QPixmap::fromImage(image.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio,
-                                                       Qt::SmoothTransformation)));
+        icon.addPixmap(tinted(image.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation), color));
         // A sharper copy for scaled screens, when there is one.
         if (const qsizetype dot = imagePath.lastIndexOf(QLatin1Char('.')); dot > 0) {
             const QImage image2x(QString(imagePath).insert(dot, QStringLiteral("@2x")));
             if (!image2x.isNull())
-                icon.addPixmap(QPixmap::fromImage(image2x));
+                icon.addPixmap(tinted(image2x, color));
         }
     } else {
-        icon.addPixmap(Symbols::pixmap(QStringLiteral("chevron.down.circle"), kIconSize, kGlyphColor));
-        icon.addPixmap(Symbols::pixmap(QStringLiteral("chevron.down.circle"), kIconSize, kGlyphColor, 2.0));
+        icon.addPixmap(Symbols::pixmap(QStringLiteral("chevron.down.circle"), kIconSize, color));
+        icon.addPixmap(Symbols::pixmap(QStringLiteral("chevron.down.circle"), kIconSize, color, 2.0));
     }
     icon.setIsMask(true);
     return icon;

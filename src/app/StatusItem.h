@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -10,7 +11,7 @@ class QMenu;
 class QSystemTrayIcon;
 
 // The tray icon and its menu: a hint, "Settings…" and "Quit Pellori". Shown from construction
-// for the rest of the run.
+// for the rest of the run; a left click opens the same menu as a right click.
 class StatusItem : public QObject
 {
     Q_OBJECT
@@ -18,9 +19,11 @@ public:
     explicit StatusItem(QObject *parent = nullptr);
     ~StatusItem() override;
 
-    // The monochrome "menubar" image at 18 x 18, or the "chevron.down.circle" symbol when the
-    // image cannot be loaded.
-    static QIcon icon(const QString &imagePath = QStringLiteral(":/menubar.png"));
+    // The monochrome "menubar" image at 18 x 18 in `color`, or the "chevron.down.circle" symbol
+    // when the image cannot be loaded.
+    static QIcon icon(const QColor &color, const QString &imagePath = QStringLiteral(":/menubar.png"));
+    // The glyph's colour: the desktop's text colour, which contrasts with its panels.
+    static QColor glyphColor();
 
     QMenu *menu() const { return m_menu.get(); }
     QSystemTrayIcon *trayIcon() const { return m_tray.get(); }
@@ -28,8 +31,17 @@ public:
 signals:
     // "Settings…" was chosen.
     void openSettings();
+    // The icon was clicked: the tray host activated it or opened its menu.
+    void clicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void popUpMenu();
+
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray; // after the menu: it goes first
+    QAction *m_settings = nullptr;
+    QAction *m_quit = nullptr;
 };

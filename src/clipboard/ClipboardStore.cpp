@@ -213,6 +213,9 @@ QString ClipboardStore::displayText(const QString &text)
     } else {
         shown = trimmed.toString();
     }
+    // Texts from Windows and old Mac programs break lines with CR LF or a lone CR.
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    shown.replace(QLatin1Char('\r'), QLatin1Char(' '));
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return shown;
 }

@@ -181,6 +181,9 @@ void MusicController::stopPolling() { m_timer.reset(); }
 
 void MusicController::refresh()
 {
+    // A poll behind one that still waits on a hung player would only queue up: drop it.
+    if (m_isPollPending)
+        return;
     QList<Source> sources;
     for (Source source : allSources) {
         if (m_applications.isRunning(bundleIdentifier(source)))
@@ -194,6 +197,7 @@ void MusicController::refresh()
         }
         return;
     }
+    m_isPollPending = true;
     onQueue([this, sources] {
         std::optional<Track> chosen;
         for (Source source : sources) {
@@ -206,15 +210,34 @@ void MusicController::refresh()
         QMetaObject::invokeMethod(
             this,
             [this, chosen]() mutable {
+                m_isPollPending = false;
                 // Stamped as it reaches this thread: the clock is not shared with the worker.
-                if (chosen)
+                if (chosen) {
                     chosen->sampledAt = m_clock.currentDateTime();
+                    continuePosition(*chosen, m_track);
+                }
                 const std::optional<QUrl> url = chosen ? chosen->artworkURL : std::nullopt;
                 setTrack(std::move(chosen));
                 loadArtwork(url);
             },
             Qt::QueuedConnection);
     });
+}
+
+// Spotify's Linux client reports Position 0 whatever the truth. So a 0 from it, for the track
+// already shown, is no reading: the shown position carries on by the time that passed since it was
+// sampled, while it played (a pause holds it still). A track first seen counts from 0 at that
+// moment, its start as far as we can know; any reading above 0 replaces the estimate.
+void MusicController::continuePosition(Track &fresh, const std::optional<Track> &shown)
+{
+    if (fresh.source != Source::spotify || fresh.position != 0 || !shown || shown->source != fresh.source
+        || shown->title != fresh.title || shown->artist != fresh.artist || shown->duration != fresh.duration
+        || shown->artworkURL != fresh.artworkURL)
+        return;
+    const double elapsed = shown->isPlaying ? double(shown->sampledAt.msecsTo(fresh.sampledAt)) / 1000.0 : 0.0;
+    fresh.position = shown->position + std::max(0.0, elapsed);
+    if (fresh.duration > 0)
+        fresh.position = std::min(fresh.position, fresh.duration);
 }
 
 std::optional<MusicController::Track> MusicController::readTrack(Source source) const

@@ -115,6 +115,7 @@ private:
     void setArtwork(std::optional<QImage> artwork);
     // Runs `work` on the worker thread, after everything handed to it before.
     void onQueue(std::function<void()> work);
+    static void continuePosition(Track &fresh, const std::optional<Track> &shown);
 
     // Worker thread only: they touch nothing but the runner and the fixed debug flag.
     std::optional<Track> readTrack(Source source) const;
@@ -131,6 +132,7 @@ private:
     std::unique_ptr<ClockTimer> m_timer;
     std::optional<QUrl> m_artworkURL;
     std::vector<std::unique_ptr<ClockTimer>> m_pendingRefreshes;
+    bool m_isPollPending = false; // a poll is with the worker and its result has not come back
 
     QThread m_thread;
     QObject *m_worker = nullptr;

@@ -129,9 +129,14 @@ Item {
                             weight: Font.Medium
                             color: root.controller.isShowingSettings ? Palette.primaryText : Palette.mutedText
                         }
-                        ToolTip.text: tip
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 700
+                        // Its own tip bound to the text: the shared attached one keeps the text it
+                        // had when its delay began, so a click within the delay left the old text.
+                        ToolTip {
+                            objectName: "settingsTip"
+                            text: settingsButton.tip
+                            visible: settingsButton.hovered
+                            delay: 700
+                        }
                         onClicked: root.controller.toggleSettings()
                     }
                 }

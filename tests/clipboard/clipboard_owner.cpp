@@ -1,6 +1,7 @@
 // Owns the CLIPBOARD selection until it is killed, the way a password manager or an editor would.
-// Usage: clipboard_owner [--secret] [--format TYPE] [--repeat N] [--hang] TEXT
+// Usage: clipboard_owner [--secret | --hint VALUE] [--format TYPE] [--repeat N] [--hang] TEXT
 //   --secret       adds x-kde-passwordManagerHint = secret
+//   --hint VALUE   adds x-kde-passwordManagerHint = VALUE, as some owners write it
 //   --format TYPE  also offers the text under TYPE
 //   --repeat N     offers TEXT N times over (texts too long for the command line)
 //   --hang         stops serving when first asked: the whole process waits for a line on its
@@ -64,6 +65,8 @@ int main(int argc, char *argv[])
             mime->hang = true;
         else if (args.at(i) == QLatin1String("--secret"))
             mime->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
+        else if (args.at(i) == QLatin1String("--hint") && i + 1 < args.size())
+            mime->setData(QStringLiteral("x-kde-passwordManagerHint"), args.at(++i).toUtf8());
         else if (args.at(i) == QLatin1String("--format") && i + 1 < args.size())
             mime->setData(args.at(++i), text.toUtf8());
         else if (args.at(i) == QLatin1String("--repeat"))

@@ -584,6 +584,8 @@ private slots:
                                        << QStringLiteral("first line second line");
         QTest::newRow("inner blank lines") << QStringLiteral("a\n\nb") << QStringLiteral("a  b");
         QTest::newRow("single line") << QStringLiteral("plain") << QStringLiteral("plain");
+        QTest::newRow("CR LF, CR and LF each one space")
+            << QStringLiteral("\r\na\r\nb\rc\nd\r\n\r\ne\r\n") << QStringLiteral("a b c d  e");
         const QString longText = QString(999, QLatin1Char('x')) + QStringLiteral("\U0001F600") + QStringLiteral("tail");
         QTest::newRow("cut before a surrogate pair")
             << longText << QString(999, QLatin1Char('x')) + QChar(0x2026);

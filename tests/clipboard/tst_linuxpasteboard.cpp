@@ -133,6 +133,10 @@ private slots:
         QTest::newRow("ordinary text") << QStringList() << QString();
         QTest::newRow("password-manager hint")
             << QStringList{"--secret"} << QStringLiteral("org.nspasteboard.ConcealedType");
+        QTest::newRow("hint in capitals") << QStringList{"--hint", "Secret"} << QStringLiteral("org.nspasteboard.ConcealedType");
+        QTest::newRow("hint with a line feed and blanks")
+            << QStringList{"--hint", " secret\n"} << QStringLiteral("org.nspasteboard.ConcealedType");
+        QTest::newRow("hint that is not the mark") << QStringList{"--hint", "secretive"} << QString();
         QTest::newRow("transient type offered")
             << QStringList{"--format", "org.nspasteboard.TransientType"}
             << QStringLiteral("org.nspasteboard.TransientType");

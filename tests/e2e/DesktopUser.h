@@ -141,6 +141,9 @@ inline const QRect card(476, 0, 560, 190);
 // The page area: below the 24 high top bar, 16 in from the sides, 120 high.
 inline const QRect page(card.x() + 16, 24, card.width() - 32, 120);
 inline const QPoint settingsButton(card.right() + 1 - 14 - 11, 12);
+// The music page's play/pause: the third of four 20 wide buttons 22 apart, centred at the page's foot.
+inline const QPoint playPauseButton(page.x() + (page.width() - (4 * 20 + 3 * 22)) / 2 + 2 * (20 + 22) + 10,
+                                    page.bottom() + 1 - 4 - 15);
 
 inline QByteArrayList openedModules(const QByteArray &errorOutput)
 {
@@ -174,6 +177,22 @@ inline QByteArray lastOpenedModule(PelloriProcess &pellori)
 {
     const QByteArrayList modules = openedModules(pellori.errorOutput());
     return modules.isEmpty() ? QByteArray() : modules.last();
+}
+
+// Opens the panel until it opens on `module`. The first look at the players runs right after
+// start-up, beside the hand's movement; an opening before it shows the remembered mode, so the
+// hand leaves and comes back.
+inline bool openOn(PelloriProcess &pellori, const QByteArray &module)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!open(pellori))
+            return false;
+        if (lastOpenedModule(pellori) == module)
+            return true;
+        if (!leave(pellori))
+            return false;
+    }
+    return false;
 }
 
 } // namespace Panel

@@ -48,7 +48,10 @@ public:
                 env.insert(pair.left(eq), pair.mid(eq + 1));
         }
         m_process.setProcessEnvironment(env);
-        m_process.setProgram(QStringLiteral(PELLORI_BINARY));
+        // PELLORI_BINARY_UNDER_TEST: another build of the program, for a benchmark's comparison.
+        m_process.setProgram(qEnvironmentVariableIsSet("PELLORI_BINARY_UNDER_TEST")
+                                 ? qEnvironmentVariable("PELLORI_BINARY_UNDER_TEST")
+                                 : QStringLiteral(PELLORI_BINARY));
         m_process.start();
         return m_process.waitForStarted(10000);
     }

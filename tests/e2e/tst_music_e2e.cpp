@@ -7,18 +7,6 @@
 #include <QTemporaryDir>
 #include <memory>
 
-namespace {
-
-// The transport row: four 20 wide buttons 22 apart, centred at the foot of the page.
-QPoint playPauseButton()
-{
-    const int rowWidth = 4 * 20 + 3 * 22;
-    const int left = Panel::page.x() + (Panel::page.width() - rowWidth) / 2;
-    return {left + 2 * (20 + 22) + 10, Panel::page.bottom() + 1 - 4 - 15};
-}
-
-} // namespace
-
 // The music page with a real player: mpv and its MPRIS plugin on the test's own bus.
 class TestMusicEndToEnd : public QObject
 {
@@ -71,8 +59,8 @@ private slots:
     {
         start();
         QVERIFY(openOnMusic());
-        QVERIFY(DesktopUser::moveTo(playPauseButton()));
-        const QRect button(playPauseButton() - QPoint(10, 9), QSize(20, 18));
+        QVERIFY(DesktopUser::moveTo(Panel::playPauseButton));
+        const QRect button(Panel::playPauseButton - QPoint(10, 9), QSize(20, 18));
         const QImage pauseSymbol = DesktopUser::grab(button);
         QVERIFY(!pauseSymbol.isNull());
 
@@ -98,20 +86,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(m_pellori->errorOutput().contains("started notch="), 10000);
     }
 
-    // The first look at the player runs right after start-up, beside the hand's movement; an opening
-    // that came before it shows the remembered mode, so the hand leaves and comes back.
-    bool openOnMusic()
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!Panel::open(*m_pellori))
-                return false;
-            if (Panel::lastOpenedModule(*m_pellori) == "music")
-                return true;
-            if (!Panel::leave(*m_pellori))
-                return false;
-        }
-        return false;
-    }
+    bool openOnMusic() { return Panel::openOn(*m_pellori, "music"); }
 
     QString status() const { return m_mpv.property(QStringLiteral("PlaybackStatus")).toString(); }
 

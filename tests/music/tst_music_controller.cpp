@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <QtTest>
 #include <unistd.h>
 
@@ -108,6 +109,40 @@ private:
     }
     QTemporaryFile m_file;
     int m_saved = -1;
+};
+
+// Status scripts wait at a gate, as they do on a hung player, until the test opens it for good.
+class GatedScriptRunner : public FakeScriptRunner
+{
+public:
+    ScriptResult run(const QString &source) override
+    {
+        {
+            QMutexLocker lock(&m_gateMutex);
+            ++m_waiting;
+            while (!m_open)
+                m_opened.wait(&m_gateMutex);
+            --m_waiting;
+        }
+        return FakeScriptRunner::run(source);
+    }
+    int waiting() const
+    {
+        QMutexLocker lock(&m_gateMutex);
+        return m_waiting;
+    }
+    void open()
+    {
+        QMutexLocker lock(&m_gateMutex);
+        m_open = true;
+        m_opened.wakeAll();
+    }
+
+private:
+    mutable QMutex m_gateMutex;
+    QWaitCondition m_opened;
+    int m_waiting = 0;
+    bool m_open = false;
 };
 
 } // namespace
@@ -487,6 +522,83 @@ private slots:
         rig.ports.artwork.requests[0].done(png(QSize(1, 1))); // even later: still dropped
         settle();
         QCOMPARE(rig.music.artwork()->size(), QSize(2, 2));
+    }
+
+    // While one poll waits on the worker, the ticks behind it are dropped instead of queueing up.
+    void pollsBehindAWaitingOneAreDropped()
+    {
+        ManualClock clock;
+        FakeRunningApplications applications;
+        GatedScriptRunner scripts;
+        NoArtwork artwork;
+        applications.running.insert(QStringLiteral("com.spotify.client"));
+        scripts.setReply(Source::spotify, reply({"playing", "Song", "Artist", "", "1", "200000", "false"}));
+        MusicController music(clock, applications, scripts, artwork);
+        QSignalSpy tracks(&music, &MusicController::trackChanged);
+
+        music.startPolling(2.0);
+        QTRY_COMPARE(scripts.waiting(), 1);
+        clock.advance(10.0); // five ticks while the first poll hangs
+        scripts.open();
+        QTRY_COMPARE(tracks.count(), 1);
+        // A command queues behind whatever polls were handed over: once it has run, all have.
+        music.next();
+        const QString next = MusicController::commandScript(Source::spotify, MusicController::Command::next);
+        QTRY_VERIFY(scripts.scripts().contains(next));
+        QCOMPARE(scripts.scripts(), (QStringList{spotifyStatus, next}));
+        QCOMPARE(tracks.count(), 1);
+
+        // Once the answer is back, the next tick polls again.
+        clock.advance(2.0);
+        QTRY_COMPARE(tracks.count(), 2);
+    }
+
+    // Spotify reports position 0 whatever the truth; the shown position moves on by the time played.
+    void spotifyZeroPositionCarriesOn_data()
+    {
+        QTest::addColumn<QList<QStringList>>("steps"); // seconds later, state, title, position field
+        QTest::addColumn<QList<double>>("positions");
+        QTest::newRow("playing: counts from the first sighting")
+            << QList<QStringList>{{"0", "playing", "A", "0"}, {"2", "playing", "A", "0"}, {"2", "playing", "A", "0"}}
+            << QList<double>{0, 2, 4};
+        QTest::newRow("a real reading replaces the estimate")
+            << QList<QStringList>{{"0", "playing", "A", "0"}, {"2", "playing", "A", "30.5"}, {"2", "playing", "A", "0"}}
+            << QList<double>{0, 30.5, 32.5};
+        QTest::newRow("a pause holds it still")
+            << QList<QStringList>{{"0", "playing", "A", "10"}, {"2", "paused", "A", "0"}, {"5", "paused", "A", "0"},
+                                  {"2", "playing", "A", "0"}, {"2", "playing", "A", "0"}}
+            << QList<double>{10, 12, 12, 12, 14};
+        QTest::newRow("a new track starts from 0")
+            << QList<QStringList>{{"0", "playing", "A", "50"}, {"2", "playing", "B", "0"}, {"2", "playing", "B", "0"}}
+            << QList<double>{50, 0, 2};
+        QTest::newRow("no further than the track's end")
+            << QList<QStringList>{{"0", "playing", "A", "199"}, {"4", "playing", "A", "0"}} << QList<double>{199, 200};
+    }
+    void spotifyZeroPositionCarriesOn()
+    {
+        QFETCH(QList<QStringList>, steps);
+        QFETCH(QList<double>, positions);
+        Rig rig;
+        rig.ports.applications.running.insert(QStringLiteral("com.spotify.client"));
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QStringList &step = steps[i];
+            rig.clock.advance(step[0].toDouble());
+            rig.ports.scripts.setReply(Source::spotify, reply({step[1], step[2], "Artist", "", step[3], "200000", "false"}));
+            QVERIFY(rig.poll());
+            QCOMPARE(rig.music.position(), positions[i]);
+        }
+    }
+
+    void zeroFromAnotherPlayerIsAReading()
+    {
+        Rig rig;
+        rig.ports.applications.running.insert(QStringLiteral("com.apple.Music"));
+        rig.ports.scripts.setReply(Source::appleMusic, reply({"playing", "A", "B", "", "40", "200", "false"}));
+        QVERIFY(rig.poll());
+        rig.clock.advance(2.0);
+        rig.ports.scripts.setReply(Source::appleMusic, reply({"playing", "A", "B", "", "0", "200", "false"}));
+        QVERIFY(rig.poll());
+        QCOMPARE(rig.music.position(), 0.0);
     }
 
     void debugLinesOnlyWithTheVariable_data()

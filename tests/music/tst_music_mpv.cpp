@@ -1,6 +1,7 @@
 #include "TaggedWav.h"
 #include "TestPlayers.h"
 
+#include "platform/linux/LinuxMprisPlayers.h"
 #include "platform/linux/LinuxRunningApplications.h"
 #include "platform/linux/LinuxScriptRunner.h"
 #include "music/MusicController.h"
@@ -38,7 +39,8 @@ private slots:
 
     void statusReplyCarriesTheTags()
     {
-        LinuxScriptRunner runner;
+        LinuxMprisPlayers players;
+        LinuxScriptRunner runner(players);
         const ScriptResult result = runner.run(MusicController::statusScript(MusicController::Source::appleMusic));
         QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
         QVERIFY(result.text);
@@ -59,8 +61,9 @@ private slots:
     void controllerPausesAndResumes()
     {
         ManualClock clock;
-        LinuxRunningApplications applications;
-        LinuxScriptRunner runner;
+        LinuxMprisPlayers players;
+        LinuxRunningApplications applications(players);
+        LinuxScriptRunner runner(players);
         NoArtwork artwork;
         MusicController music(clock, applications, runner, artwork);
         QSignalSpy tracks(&music, &MusicController::trackChanged);

@@ -1,5 +1,6 @@
 #include "TestPlayers.h"
 
+#include "platform/linux/LinuxMprisPlayers.h"
 #include "platform/linux/LinuxRunningApplications.h"
 #include "platform/linux/LinuxScriptRunner.h"
 #include "music/MusicController.h"
@@ -15,6 +16,7 @@ using Source = MusicController::Source;
 using Command = MusicController::Command;
 
 Q_DECLARE_METATYPE(MusicController::Source)
+Q_DECLARE_METATYPE(LinuxMprisPlayers::Candidate)
 
 namespace {
 
@@ -33,23 +35,88 @@ private slots:
 
     void lookupMapsTheTwoApplications()
     {
-        LinuxRunningApplications applications;
+        LinuxMprisPlayers players;
+        LinuxRunningApplications applications(players);
         QVERIFY(!applications.isRunning(spotifyId));
         QVERIFY(!applications.isRunning(musicId));
 
+        // Players that come and go are learnt from the bus's signals, not asked for.
         auto spotify = startTestPlayer(QStringLiteral("spotify"), {"--status", "Paused", "--title", "S"});
         QVERIFY(spotify);
-        QVERIFY(applications.isRunning(spotifyId));
+        QTRY_VERIFY(applications.isRunning(spotifyId));
         QVERIFY(!applications.isRunning(musicId)); // Spotify is not "another" player
         QVERIFY(!applications.isRunning(QStringLiteral("org.example.Other")));
 
         auto other = startTestPlayer(QStringLiteral("vlc.instance4242"), {"--status", "Paused", "--title", "V"});
         QVERIFY(other);
-        QVERIFY(applications.isRunning(musicId));
+        QTRY_VERIFY(applications.isRunning(musicId));
 
         spotify->stop();
-        QVERIFY(!applications.isRunning(spotifyId));
+        QTRY_VERIFY(!applications.isRunning(spotifyId));
         QVERIFY(applications.isRunning(musicId));
+
+        // Players already there when the lookup begins are found too.
+        LinuxMprisPlayers later;
+        QCOMPARE(later.others(), QStringList{other->busName()});
+        QVERIFY(!later.hasSpotify());
+    }
+
+    void choiceAmongOtherPlayers_data()
+    {
+        using Candidate = LinuxMprisPlayers::Candidate;
+        QTest::addColumn<QList<Candidate>>("candidates");
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<QString>("chosen");
+        const Candidate playingB{"b", "Playing", 0}, pausedA{"a", "Paused", 0}, stoppedA{"a", "Stopped", 0};
+        QTest::newRow("playing beats a paused one first by name")
+            << QList<Candidate>{pausedA, playingB} << "" << "b";
+        QTest::newRow("playing beats a stopped one") << QList<Candidate>{stoppedA, playingB} << "a" << "b";
+        QTest::newRow("paused most recently")
+            << QList<Candidate>{{"a", "Paused", 3}, {"b", "Paused", 7}, {"c", "Paused", 5}} << "" << "b";
+        QTest::newRow("paused beats stopped") << QList<Candidate>{stoppedA, {"b", "Paused", 0}} << "" << "b";
+        QTest::newRow("one that did not answer counts as stopped")
+            << QList<Candidate>{{"a", "", 0}, {"b", "Stopped", 0}} << "" << "a";
+        QTest::newRow("two playing: the previous choice holds")
+            << QList<Candidate>{{"a", "Playing", 0}, playingB} << "b" << "b";
+        QTest::newRow("two playing, no previous: first by name")
+            << QList<Candidate>{{"a", "Playing", 0}, playingB} << "" << "a";
+        QTest::newRow("paused at the same time: the previous choice holds")
+            << QList<Candidate>{pausedA, {"b", "Paused", 0}} << "b" << "b";
+        QTest::newRow("all stopped: first by name") << QList<Candidate>{stoppedA, {"b", "Stopped", 0}} << "b" << "b";
+        QTest::newRow("none") << QList<Candidate>{} << "a" << "";
+    }
+    void choiceAmongOtherPlayers()
+    {
+        QFETCH(QList<LinuxMprisPlayers::Candidate>, candidates);
+        QFETCH(QString, previous);
+        QFETCH(QString, chosen);
+        QCOMPARE(LinuxMprisPlayers::choose(candidates, previous), chosen);
+    }
+
+    // The status of "another player" comes from the one that plays, whichever name sorts first,
+    // and commands go to that one; once it pauses it stays the one asked.
+    void secondPlayerIsThePlayingOne()
+    {
+        auto idle = startTestPlayer(QStringLiteral("audacious"), {"--status", "Stopped", "--title", "Idle"});
+        auto paused = startTestPlayer(QStringLiteral("brasero"), {"--status", "Paused", "--title", "Paused"});
+        auto playing = startTestPlayer(QStringLiteral("vlc.instance5"), {"--status", "Playing", "--title", "Playing"});
+        QVERIFY(idle && paused && playing);
+        LinuxMprisPlayers players;
+        LinuxScriptRunner runner(players);
+        const QString status = MusicController::statusScript(Source::appleMusic);
+        auto title = [&] { return runner.run(status).text.value_or(QString()).section(QLatin1Char('\t'), 1, 1); };
+        QCOMPARE(title(), QStringLiteral("Playing"));
+
+        QVERIFY(!runner.run(MusicController::commandScript(Source::appleMusic, Command::playPause)).error);
+        QCOMPARE(playing->calls(), QStringList{"PlayPause"});
+        QVERIFY(paused->calls().isEmpty());
+        // Both paused now: the one seen to pause is more recent than one found paused.
+        QCOMPARE(title(), QStringLiteral("Playing"));
+        QCOMPARE(title(), QStringLiteral("Playing"));
+
+        playing->stop();
+        QTRY_COMPARE(players.others().size(), 2);
+        QCOMPARE(title(), QStringLiteral("Paused"));
     }
 
     void statusReplies_data()
@@ -78,7 +145,8 @@ private slots:
         QFETCH(QString, reply);
         auto player = startTestPlayer(name, options);
         QVERIFY(player);
-        LinuxScriptRunner runner;
+        LinuxMprisPlayers players;
+        LinuxScriptRunner runner(players);
         const ScriptResult result = runner.run(MusicController::statusScript(source));
         QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
         QVERIFY(result.text);
@@ -89,7 +157,8 @@ private slots:
     {
         auto spotify = startTestPlayer(QStringLiteral("spotify"), {"--status", "Playing", "--title", "S"});
         QVERIFY(spotify);
-        LinuxScriptRunner runner;
+        LinuxMprisPlayers players;
+        LinuxScriptRunner runner(players);
         const ScriptResult status = runner.run(MusicController::statusScript(Source::appleMusic));
         QVERIFY(!status.text);
         QVERIFY(!status.error);
@@ -123,7 +192,8 @@ private slots:
         QFETCH(QStringList, calls);
         auto player = startTestPlayer(name, {"--status", "Paused", "--title", "S", "--shuffle", "false"});
         QVERIFY(player);
-        LinuxScriptRunner runner;
+        LinuxMprisPlayers players;
+        LinuxScriptRunner runner(players);
         const ScriptResult result = runner.run(MusicController::commandScript(source, Command(command)));
         QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
         QVERIFY(!result.text);
@@ -136,7 +206,8 @@ private slots:
     {
         auto player = startTestPlayer(QStringLiteral("mpd"), {"--status", "Playing", "--title", "S", "--no-shuffle"});
         QVERIFY(player);
-        LinuxScriptRunner runner;
+        LinuxMprisPlayers players;
+        LinuxScriptRunner runner(players);
         const ScriptResult result =
             runner.run(MusicController::commandScript(Source::appleMusic, Command::toggleShuffle));
         QVERIFY(result.error);
@@ -159,7 +230,8 @@ private slots:
         auto spotify = startTestPlayer(QStringLiteral("spotify"), {"--status", "Playing", "--title", "S"});
         auto other = startTestPlayer(QStringLiteral("mpv"), {"--status", "Playing", "--title", "M"});
         QVERIFY(spotify && other);
-        LinuxScriptRunner runner;
+        LinuxMprisPlayers players;
+        LinuxScriptRunner runner(players);
         const ScriptResult result = runner.run(text);
         QVERIFY(result.error);
         QVERIFY(!result.text);
@@ -171,7 +243,8 @@ private slots:
     {
         auto player = startTestPlayer(QStringLiteral("spotify"), {"--hang"});
         QVERIFY(player);
-        LinuxScriptRunner runner;
+        LinuxMprisPlayers players;
+        LinuxScriptRunner runner(players);
         QElapsedTimer timer;
         timer.start();
         const ScriptResult result = runner.run(MusicController::statusScript(Source::spotify));
@@ -191,8 +264,9 @@ private slots:
                                       "--length-us", "60000000", "--position-us", "5000000"});
         QVERIFY(spotify && other);
         ManualClock clock;
-        LinuxRunningApplications applications;
-        LinuxScriptRunner runner;
+        LinuxMprisPlayers players;
+        LinuxRunningApplications applications(players);
+        LinuxScriptRunner runner(players);
         NoArtwork artwork;
         MusicController music(clock, applications, runner, artwork);
         QSignalSpy tracks(&music, &MusicController::trackChanged);

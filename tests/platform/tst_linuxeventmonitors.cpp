@@ -5,7 +5,9 @@
 
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QProcess>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -34,6 +36,7 @@ private slots:
     void globalMotionGivesThePosition();
     void clicksInOtherApplicationsOnly_data();
     void clicksInOtherApplicationsOnly();
+    void pressesOnAPanelWaitForTheTrayHost();
     void removedMonitorsAreSilent();
     void withoutGlobalEventsTheMonitorsAreRefused();
     void panelEventsDriveTheLocalMonitor_data();
@@ -112,6 +115,8 @@ void TestLinuxEventMonitors::clicksInOtherApplicationsOnly_data()
     QTest::newRow("left on the panel") << "panel" << 1 << false;
     QTest::newRow("right on the panel") << "panel" << 3 << false;
     QTest::newRow("left on a panel ignoring the mouse") << "ignoring panel" << 1 << true;
+    QTest::newRow("left in our own framed window") << "own window" << 1 << false;
+    QTest::newRow("left on our own window's title bar") << "own title bar" << 1 << false;
 }
 
 void TestLinuxEventMonitors::clicksInOtherApplicationsOnly()
@@ -125,18 +130,85 @@ void TestLinuxEventMonitors::clicksInOtherApplicationsOnly()
     if (target == "ignoring panel")
         panel.panel->setIgnoresMouseEvents(true);
 
+    // A window of ours that the window manager frames, as it does the settings window.
+    QWindow framed;
+    QPoint at = target == "window" ? QPoint(250, 620) : target == "desktop" ? desktop : QPoint(756, 12);
+    if (target.startsWith("own")) {
+        framed.setGeometry(QRect(600, 300, 300, 200));
+        framed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&framed));
+        QTRY_VERIFY(framed.frameGeometry().top() < framed.geometry().top());
+        at = target == "own window" ? framed.geometry().center()
+                                    : QPoint(framed.geometry().center().x(),
+                                             (framed.frameGeometry().top() + framed.geometry().top()) / 2);
+        QTRY_VERIFY(m_x.ensureActive(m_other));
+    }
+
     LinuxEventMonitors monitors;
     int clicks = 0;
     QVERIFY(monitors.addGlobalMouseDownMonitor([&] { ++clicks; }));
 
-    const QPoint at = target == "window" ? QPoint(250, 620) : target == "desktop" ? desktop : QPoint(756, 12);
     m_x.moveTo(at);
     m_x.click(button);
+    // A press is judged by where the pointer is when it arrives, which under a window manager's
+    // grab may be late: stay on the window until a step made after the press has arrived.
+    if (target.startsWith("own")) {
+        QPointF seen;
+        QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
+        m_x.moveTo(at + QPoint(4, 0));
+        QTRY_COMPARE(seen, global(at + QPoint(4, 0)));
+    }
     m_x.moveTo(desktop);
     m_x.click(1);
     QTRY_COMPARE(clicks, delivered ? 2 : 1);
     QTest::qWait(0);
     QCOMPARE(clicks, delivered ? 2 : 1);
+}
+
+// A tray host in a panel draws our icon itself and calls us only after the press: a press on a
+// panel counts once the host had its moment, unless the host claimed it for our icon.
+void TestLinuxEventMonitors::pressesOnAPanelWaitForTheTrayHost()
+{
+    const std::uint32_t panel = m_x.createWindow(QRect(0, 940, 400, 40));
+    QTRY_VERIFY(m_x.ensureManaged(panel));
+    QCOMPARE(QProcess::execute(QStringLiteral("xprop"),
+                               {"-id", QString::number(panel), "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set",
+                                "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK"}),
+             0);
+    LinuxEventMonitors monitors;
+    monitors.setHoldsPanelPresses(true);
+    int clicks = 0;
+    QVERIFY(monitors.addGlobalMouseDownMonitor([&] { ++clicks; }));
+
+    m_x.moveTo(QPoint(200, 960));
+    m_x.click(1);
+    QTRY_VERIFY(monitors.hasHeldPresses());
+    QCOMPARE(clicks, 0);
+    QTRY_COMPARE(clicks, 1);
+    // Elsewhere, at once.
+    m_x.moveTo(desktop);
+    m_x.click(1);
+    QTRY_COMPARE(clicks, 2);
+    QVERIFY(!monitors.hasHeldPresses());
+
+    // Claimed while it waits: it never counts.
+    m_x.moveTo(QPoint(200, 960));
+    m_x.click(3);
+    QTRY_VERIFY(monitors.hasHeldPresses());
+    monitors.claimHeldPresses();
+    QVERIFY(!monitors.hasHeldPresses());
+    // Claimed before it was read, as after a quick click: it does not wait, and does not count.
+    // (A press is judged where the pointer is when it is read: stay until a later step arrives.)
+    QPointF seen;
+    QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
+    m_x.click(1);
+    m_x.moveTo(QPoint(204, 960));
+    QTRY_COMPARE(seen, global(QPoint(204, 960)));
+    m_x.moveTo(desktop);
+    m_x.click(1);
+    QTRY_COMPARE(clicks, 3);
+    QVERIFY(!monitors.hasHeldPresses());
+    QCOMPARE(clicks, 3);
 }
 
 void TestLinuxEventMonitors::removedMonitorsAreSilent()

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 namespace {
@@ -125,6 +126,27 @@ public:
 private:
     QDBusConnection m_bus;
 };
+
+// The one colour of a monochrome glyph's opaque pixels ("#rrggbb"), or "mixed", or "" when blank.
+QString inkOf(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    std::optional<QColor> ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 250)
+                continue;
+            if (!ink)
+                ink = pixel;
+            // Premultiplied edges round by a step or two.
+            else if (qAbs(ink->red() - pixel.red()) > 3 || qAbs(ink->green() - pixel.green()) > 3
+                     || qAbs(ink->blue() - pixel.blue()) > 3)
+                return QStringLiteral("mixed");
+        }
+    }
+    return ink ? ink->name() : QString();
+}
 
 int idOf(const MenuNode &root, const QString &label)
 {
@@ -261,14 +283,78 @@ private slots:
 
     void missingImageFallsBackToTheSymbol()
     {
-        const QIcon image = StatusItem::icon();
-        QVERIFY(!image.isNull());
-        QCOMPARE(image.pixmap(QSize(18, 18)).toImage().convertToFormat(QImage::Format_ARGB32),
-                 QImage(QStringLiteral(":/menubar.png")).convertToFormat(QImage::Format_ARGB32));
+        const QColor ink(0x20, 0x30, 0x40);
+        const QImage image = StatusItem::icon(ink).pixmap(QSize(18, 18)).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage source = QImage(QStringLiteral(":/menubar.png")).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), source.size());
+        // The glyph's shape, in the one colour asked for.
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QVERIFY(qAbs(image.pixelColor(x, y).alpha() - source.pixelColor(x, y).alpha()) <= 1);
+        QCOMPARE(inkOf(image), ink.name());
 
-        const QIcon fallback = StatusItem::icon(QStringLiteral(":/no-such-image.png"));
-        QVERIFY(!fallback.isNull());
-        QVERIFY(!fallback.pixmap(QSize(18, 18)).isNull());
+        const QIcon fallback = StatusItem::icon(ink, QStringLiteral(":/no-such-image.png"));
+        QCOMPARE(inkOf(fallback.pixmap(QSize(18, 18)).toImage()), ink.name());
+    }
+
+    // On a light desktop the glyph is dark and the other way round, also when the theme changes.
+    void iconFollowsTheDesktopsTextColour_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("light desktop") << QColor(0x24, 0x24, 0x24);
+        QTest::newRow("dark desktop") << QColor(0xf0, 0xf0, 0xf0);
+    }
+    void iconFollowsTheDesktopsTextColour()
+    {
+        QFETCH(QColor, text);
+        const QPalette saved = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
+        QPalette palette = saved;
+        palette.setColor(QPalette::WindowText, text);
+        QApplication::setPalette(palette);
+        const auto icon = [&] { return m_item->trayIcon()->icon().pixmap(QSize(18, 18)).toImage(); };
+        QTRY_COMPARE(inkOf(icon()), text.name());
+        QCOMPARE(icon().size(), QSize(18, 18));
+    }
+
+    // A left click on the icon (the host's Activate) opens the same menu a right click does.
+    void activationOpensTheMenu()
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(m_service, QStringLiteral("/StatusNotifierItem"),
+                                                           QStringLiteral("org.kde.StatusNotifierItem"),
+                                                           QStringLiteral("Activate"));
+        call << 700 << 10;
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tray-host")).asyncCall(call);
+        QTRY_VERIFY(m_item->menu()->isVisible());
+        QCOMPARE(QApplication::activePopupWidget(), m_item->menu());
+        m_item->menu()->close();
+    }
+
+    // The shortcuts the menu shows work while it is open.
+    void shortcutsWorkInTheOpenMenu_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("Ctrl+, opens the settings") << int(Qt::Key_Comma) << QStringLiteral("Settings\u2026");
+        QTest::newRow("Ctrl+Q quits") << int(Qt::Key_Q) << QStringLiteral("Quit Pellori");
+    }
+    void shortcutsWorkInTheOpenMenu()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, entry);
+        QAction *action = nullptr;
+        for (QAction *candidate : m_item->menu()->actions())
+            if (candidate->text() == entry)
+                action = candidate;
+        QVERIFY(action);
+        QSignalSpy triggered(action, &QAction::triggered);
+        m_item->menu()->popup(QPoint(700, 10));
+        QTRY_COMPARE(QApplication::activePopupWidget(), m_item->menu());
+        QTest::keyClick(m_item->menu(), Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(triggered.count(), 1);
+        QTRY_VERIFY(!m_item->menu()->isVisible());
+        if (m_settings->window())
+            m_settings->window()->close();
     }
 
     void quitPelloriEndsTheProcess()

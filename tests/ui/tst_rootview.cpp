@@ -4,7 +4,6 @@
 #include "ui/Symbols.h"
 
 #include <QQmlContext>
-#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
@@ -47,12 +46,6 @@ QString typeName(QObject *object)
 {
     const QString name = QString::fromLatin1(object->metaObject()->className());
     return name.left(name.indexOf(QLatin1Char('_')));
-}
-
-QVariant evaluate(QQuickItem *item, const QString &expression)
-{
-    QQmlExpression e(qmlContext(item), item, expression);
-    return e.evaluate();
 }
 
 } // namespace
@@ -289,7 +282,7 @@ private slots:
             QCOMPARE(colour(symbol), settings ? Palette::primaryText().rgba() : Palette::mutedText().rgba());
             QCOMPARE(symbol->property("pixelSize").toReal(), 11.0);
             QCOMPARE(symbol->property("weight").toInt(), int(QFont::Medium));
-            QCOMPARE(evaluate(button, QStringLiteral("ToolTip.text")).toString(),
+            QCOMPARE(button->findChild<QObject *>(QStringLiteral("settingsTip"))->property("text").toString(),
                      settings ? QStringLiteral("Close settings") : QStringLiteral("Settings"));
             QCOMPARE(typeName(page->property("item").value<QObject *>()),
                      settings ? QStringLiteral("SettingsModuleView") : modePage);
@@ -301,6 +294,27 @@ private slots:
         check(true);
         click(button);
         check(false);
+    }
+
+    // A click before the tip's delay is out: the tip that then appears names what the button does now.
+    void settingsTipShowsTheCurrentText()
+    {
+        QVERIFY(show(QSize(560, 190)));
+        QVERIFY(open());
+        QQuickItem *button = find(root(), QStringLiteral("settingsButton"));
+        QObject *tip = button->findChild<QObject *>(QStringLiteral("settingsTip"));
+        QVERIFY(tip);
+        const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        for (const QString &expected : {QStringLiteral("Close settings"), QStringLiteral("Settings")}) {
+            QTest::mouseMove(view.get(), centre + QPoint(1, 0));
+            QTest::mouseMove(view.get(), centre);
+            QTRY_VERIFY(button->property("hovered").toBool());
+            QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre);
+            QTRY_VERIFY(tip->property("opened").toBool());
+            QCOMPARE(tip->property("text").toString(), expected);
+            QTest::mouseMove(view.get(), QPoint(10, 150));
+            QTRY_VERIFY(!tip->property("visible").toBool());
+        }
     }
 
     // The switcher alone, over the real controller and preferences.

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformscreen.h>
@@ -29,6 +30,22 @@ constexpr std::uint32_t kRightButton = 3;
 constexpr qreal kLeaveDistance = 16;
 // Bound on the walk down the window tree under the pointer.
 constexpr int kMaxTreeDepth = 16;
+// How deep below a frame its client may sit (openbox: 1, reparenting into a second frame: 2).
+constexpr int kMaxFrameDepth = 3;
+// How long a press on a panel waits for the tray host to say it was on our icon: a host calls
+// us when the button goes up, and a click lasts about a tenth of a second.
+constexpr int kPanelHoldMs = 500;
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_atom_t atom = XCB_NONE;
+    if (auto *reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name),
+                                            nullptr)) {
+        atom = reply->atom;
+        std::free(reply);
+    }
+    return atom;
+}
 
 template<typename Map>
 auto handlersOf(const Map &map)
@@ -100,6 +117,13 @@ LinuxEventMonitors::LinuxEventMonitors(GlobalEvents globalEvents, QObject *paren
     m_globalAvailable = m_mode != GlobalEvents::off && m_root && xinput && xinput->present;
     if (xinput && xinput->present)
         m_xinputOpcode = xinput->major_opcode;
+
+    m_wmState = internAtom(m_connection, "WM_STATE");
+    m_windowType = internAtom(m_connection, "_NET_WM_WINDOW_TYPE");
+    m_dockType = internAtom(m_connection, "_NET_WM_WINDOW_TYPE_DOCK");
+    m_holdTimer = new QTimer(this);
+    m_holdTimer->setSingleShot(true);
+    connect(m_holdTimer, &QTimer::timeout, this, &LinuxEventMonitors::releaseHeldPresses);
 
     // Under XWayland raw events only come while the pointer is over X windows.
     m_xwayland = m_mode == GlobalEvents::xwayland || isXwayland(XServerReplies::query(m_connection, m_root));
@@ -252,8 +276,9 @@ bool LinuxEventMonitors::nativeEventFilter(const QByteArray &eventType, void *me
             const std::optional<Pointer> pointer = queryPointer();
             if (pointer)
                 m_location = pointer->location;
-            const bool overOwnWindow = pointer && isOwnWindowUnderPointer(*pointer);
-            m_pendingPresses.push_back(PendingPress{press->time, press->detail, overOwnWindow});
+            const Target target = pointer ? targetUnderPointer(*pointer) : Target::other;
+            m_pendingPresses.push_back(
+                PendingPress{press->time, press->detail, target == Target::own, target == Target::panel});
             scheduleDispatch();
         }
         break;
@@ -316,6 +341,32 @@ void LinuxEventMonitors::dispatch()
     for (const PendingPress &press : presses) {
         if (press.ownWindow)
             continue; // a click on our own window is no click in another application
+        if (press.onPanel && m_holdsPanelPresses) {
+            // The host's word may come first: a quick click reaches it, and its call reaches us,
+            // before we have read the press.
+            if (m_lastClaim.isValid() && m_lastClaim.elapsed() < kPanelHoldMs)
+                continue;
+            ++m_heldPresses;
+            if (!m_holdTimer->isActive())
+                m_holdTimer->start(kPanelHoldMs);
+            continue;
+        }
+        for (const auto &handler : handlersOf(m_globalDown))
+            handler();
+    }
+}
+
+void LinuxEventMonitors::claimHeldPresses()
+{
+    m_heldPresses = 0;
+    m_lastClaim.start();
+    if (m_holdTimer)
+        m_holdTimer->stop();
+}
+
+void LinuxEventMonitors::releaseHeldPresses()
+{
+    for (int held = std::exchange(m_heldPresses, 0); held > 0; --held) {
         for (const auto &handler : handlersOf(m_globalDown))
             handler();
     }
@@ -387,28 +438,84 @@ std::optional<LinuxEventMonitors::Pointer> LinuxEventMonitors::queryPointer() co
     return pointer;
 }
 
-bool LinuxEventMonitors::isOwnWindowUnderPointer(const Pointer &pointer) const
+LinuxEventMonitors::Target LinuxEventMonitors::targetUnderPointer(const Pointer &pointer) const
 {
     std::vector<xcb_window_t> own;
     for (QWindow *window : QGuiApplication::allWindows()) {
         if (window->handle() && window->isVisible())
             own.push_back(xcb_window_t(window->winId()));
     }
-    if (own.empty())
-        return false;
+    const auto isOwn = [&](xcb_window_t window) { return std::find(own.begin(), own.end(), window) != own.end(); };
     // The root's child is a window manager frame for managed windows; walk down to the client.
     xcb_window_t child = pointer.child;
     for (int depth = 0; child != XCB_NONE && depth < kMaxTreeDepth; ++depth) {
-        if (std::find(own.begin(), own.end(), child) != own.end())
-            return true;
+        if (isOwn(child))
+            return Target::own;
         xcb_query_pointer_reply_t *reply =
             xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, child), nullptr);
         if (!reply)
-            return false;
+            break;
         child = reply->child;
         std::free(reply);
     }
-    return false;
+    // On a window manager's frame (the title bar, a border) the pointer is over the manager's
+    // windows, not ours: the frame counts as the window it holds.
+    const xcb_window_t client = pointer.child != XCB_NONE ? clientOf(pointer.child) : XCB_NONE;
+    if (client == XCB_NONE)
+        return Target::other;
+    if (isOwn(client))
+        return Target::own;
+    return isPanel(client) ? Target::panel : Target::other;
+}
+
+bool LinuxEventMonitors::isPanel(std::uint32_t window) const
+{
+    if (!m_windowType || !m_dockType)
+        return false;
+    auto *reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, m_windowType, XCB_ATOM_ATOM, 0, 16), nullptr);
+    if (!reply)
+        return false;
+    const auto *types = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+    const bool dock = std::find(types, types + count, m_dockType) != types + count;
+    std::free(reply);
+    return dock;
+}
+
+// The client in a top-level window: itself or the nearest window below it that carries WM_STATE.
+// One level of the tree at a time, its requests sent together, so a frame costs a few round trips.
+std::uint32_t LinuxEventMonitors::clientOf(std::uint32_t frame) const
+{
+    if (!m_wmState)
+        return XCB_NONE;
+    std::vector<xcb_window_t> level{frame};
+    for (int depth = 0; depth < kMaxFrameDepth && !level.empty(); ++depth) {
+        std::vector<xcb_get_property_cookie_t> states;
+        std::vector<xcb_query_tree_cookie_t> trees;
+        for (xcb_window_t window : level) {
+            states.push_back(xcb_get_property(m_connection, 0, window, m_wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
+            trees.push_back(xcb_query_tree(m_connection, window));
+        }
+        xcb_window_t found = XCB_NONE;
+        std::vector<xcb_window_t> next;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            if (auto *state = xcb_get_property_reply(m_connection, states[i], nullptr)) {
+                if (state->type != XCB_NONE && found == XCB_NONE)
+                    found = level[i];
+                std::free(state);
+            }
+            if (auto *tree = xcb_query_tree_reply(m_connection, trees[i], nullptr)) {
+                const xcb_window_t *children = xcb_query_tree_children(tree);
+                next.insert(next.end(), children, children + xcb_query_tree_children_length(tree));
+                std::free(tree);
+            }
+        }
+        if (found != XCB_NONE)
+            return found;
+        level = std::move(next);
+    }
+    return XCB_NONE;
 }
 
 void LinuxEventMonitors::updateApplicationFilter()

@@ -3,12 +3,14 @@
 #include "platform/EventMonitors.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <cstdint>
 #include <vector>
 #include <map>
 
+class QTimer;
 class QWindow;
 struct xcb_connection_t;
 struct xcb_focus_in_event_t; // also the focus-out event
@@ -42,6 +44,14 @@ public:
     // True when pointer events arrive from the whole desktop, not only over our own windows.
     bool seesWholeDesktop() const { return m_globalAvailable && !m_xwayland; }
 
+    // Our tray icon may be drawn by a panel's tray host, which tells of a click on it only after
+    // the press: while on, a press on a panel (a dock window) waits a moment for that word.
+    void setHoldsPanelPresses(bool on) { m_holdsPanelPresses = on; }
+    // The tray host said our icon was clicked: the presses held on panels were on it, and so is
+    // one read soon after.
+    void claimHeldPresses();
+    bool hasHeldPresses() const { return m_heldPresses > 0; }
+
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 protected:
@@ -57,7 +67,9 @@ private:
         std::uint32_t time = 0;
         std::uint32_t button = 0;
         bool ownWindow = false;
+        bool onPanel = false;
     };
+    enum class Target { other, own, panel };
     struct Pointer {
         Location location;
         std::uint32_t child = 0; // the root's child under the pointer
@@ -73,7 +85,10 @@ private:
     bool focusIsOurs() const;
     bool isOwnWindow(std::uint32_t id) const;
     std::optional<Pointer> queryPointer() const;
-    bool isOwnWindowUnderPointer(const Pointer &pointer) const;
+    Target targetUnderPointer(const Pointer &pointer) const;
+    std::uint32_t clientOf(std::uint32_t frame) const;
+    bool isPanel(std::uint32_t window) const;
+    void releaseHeldPresses();
     void windowPointerEvent(QWindow *window, QPointF globalPosition);
     void windowPointerLeft(QWindow *window);
     Location outsideOf(QWindow *window, const Location &last) const;
@@ -84,6 +99,10 @@ private:
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_root = 0;
     std::uint8_t m_xinputOpcode = 0;
+    std::uint32_t m_wmState = 0; // the WM_STATE atom: a window manager puts it on the clients it frames
+    std::uint32_t m_windowType = 0;
+    std::uint32_t m_dockType = 0;
+    bool m_holdsPanelPresses = false;
     bool m_globalAvailable = false;
     bool m_xwayland = false;
     bool m_wayland = false; // Qt's Wayland plugin: no X connection at all
@@ -103,4 +122,7 @@ private:
     bool m_focusLossPending = false; // XWayland: one of our windows lost the keyboard focus
     bool m_pointerOnOwnWindow = false; // the last crossing event was an enter into one of ours
     std::vector<PendingPress> m_pendingPresses; // left and right presses not yet dispatched
+    int m_heldPresses = 0;                      // presses on panels waiting for the tray host's word
+    QTimer *m_holdTimer = nullptr;
+    QElapsedTimer m_lastClaim; // since the tray host last said our icon was clicked
 };

@@ -1,16 +1,48 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QMutex>
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
-// Where the music players' bundle identifiers are found on the session bus (MPRIS).
-namespace LinuxMprisPlayers {
+// The MPRIS players on the session bus. Follows the bus's name-owner changes, so asking whether a
+// player runs costs no round trip; read from any thread.
+class LinuxMprisPlayers : public QObject
+{
+    Q_OBJECT
+public:
+    // Every call to the bus or to a player waits at most this long, so a hung player stalls nothing.
+    static constexpr int callTimeoutMs = 1000;
+    static const QString spotifyName;
 
-// Every call to the bus or to a player waits at most this long, so a hung player stalls nothing.
-constexpr int callTimeoutMs = 1000;
+    explicit LinuxMprisPlayers(const QDBusConnection &connection = QDBusConnection::sessionBus(),
+                               QObject *parent = nullptr);
 
-// The bus name that stands for the application, or empty when it is not running:
-// "com.spotify.client" is org.mpris.MediaPlayer2.spotify, "com.apple.Music" the first other player.
-QString busName(const QDBusConnection &connection, const QString &bundleIdentifier);
+    QDBusConnection connection() const { return m_connection; }
+    bool hasSpotify() const;
+    // The players other than Spotify, sorted by bus name.
+    QStringList others() const;
+    // "com.spotify.client" runs while org.mpris.MediaPlayer2.spotify is on the bus, "com.apple.Music"
+    // while any other player is.
+    bool isRunning(const QString &bundleIdentifier) const;
 
-} // namespace LinuxMprisPlayers
+    // What is known of one of the other players for choosing the one that stands for "com.apple.Music".
+    struct Candidate {
+        QString name;
+        QString playbackStatus; // "Playing", "Paused", "Stopped", or empty when it did not answer
+        quint64 pausedAt = 0;   // when it was seen to pause, in ticks of any rising count; 0 unknown
+    };
+    // The playing one, else the one paused most recently, else the first; `previous` wins ties, so
+    // the choice holds still while nothing changes. `candidates` are sorted by name.
+    static QString choose(const QList<Candidate> &candidates, const QString &previous);
+
+private:
+    void ownerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
+
+    QDBusConnection m_connection;
+    QDBusServiceWatcher m_watcher;
+    mutable QMutex m_mutex;
+    QStringList m_names; // sorted
+};

@@ -13,10 +13,8 @@ namespace {
 // Password managers mark a secret with this format instead of a concealed type.
 const QString passwordManagerHint = QStringLiteral("x-kde-passwordManagerHint");
 
-bool isSecretMark(const QByteArray &hint)
-{
-    return hint == "secret";
-}
+// Owners write the mark's value by hand: "Secret", "secret\n" and the like all count.
+bool isSecretMark(const QByteArray &value) { return value.trimmed().compare("secret", Qt::CaseInsensitive) == 0; }
 
 bool offersText(const QStringList &formats)
 {

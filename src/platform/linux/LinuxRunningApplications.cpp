@@ -2,9 +2,9 @@
 
 #include "LinuxMprisPlayers.h"
 
-LinuxRunningApplications::LinuxRunningApplications(const QDBusConnection &connection) : m_connection(connection) {}
+LinuxRunningApplications::LinuxRunningApplications(const LinuxMprisPlayers &players) : m_players(players) {}
 
 bool LinuxRunningApplications::isRunning(const QString &bundleIdentifier)
 {
-    return !LinuxMprisPlayers::busName(m_connection, bundleIdentifier).isEmpty();
+    return m_players.isRunning(bundleIdentifier);
 }

@@ -2,15 +2,15 @@
 
 #include "platform/RunningApplications.h"
 
-#include <QDBusConnection>
+class LinuxMprisPlayers;
 
 // A music player counts as running while its MPRIS name is on the session bus.
 class LinuxRunningApplications : public RunningApplications
 {
 public:
-    explicit LinuxRunningApplications(const QDBusConnection &connection = QDBusConnection::sessionBus());
+    explicit LinuxRunningApplications(const LinuxMprisPlayers &players);
     bool isRunning(const QString &bundleIdentifier) override;
 
 private:
-    QDBusConnection m_connection;
+    const LinuxMprisPlayers &m_players;
 };

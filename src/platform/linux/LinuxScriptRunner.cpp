@@ -5,6 +5,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 
 namespace {
@@ -19,6 +20,14 @@ QDBusMessage call(const QDBusConnection &connection, const QString &busName, con
     QDBusMessage message = QDBusMessage::createMethodCall(busName, objectPath, interface, method);
     message.setArguments(arguments);
     return connection.call(message, QDBus::Block, LinuxMprisPlayers::callTimeoutMs);
+}
+
+QDBusMessage getAllMessage(const QString &busName)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(busName, objectPath, propertiesInterface,
+                                                          QStringLiteral("GetAll"));
+    message.setArguments({playerInterface});
+    return message;
 }
 
 std::optional<QString> errorOf(const QDBusMessage &reply)
@@ -51,7 +60,9 @@ QString seconds(qint64 microseconds) { return QString::number(double(microsecond
 
 } // namespace
 
-LinuxScriptRunner::LinuxScriptRunner(const QDBusConnection &connection) : m_connection(connection)
+LinuxScriptRunner::LinuxScriptRunner(const LinuxMprisPlayers &players)
+    : m_players(players)
+    , m_connection(players.connection())
 {
     using Source = MusicController::Source;
     using Command = MusicController::Command;
@@ -88,16 +99,57 @@ ScriptResult LinuxScriptRunner::run(const QString &source)
     if (it == m_scripts.constEnd())
         return {std::nullopt, QStringLiteral("script refused: not one of the music player scripts")};
     // "if application ... is running": a player that is not on the bus is not asked anything.
-    const QString busName = LinuxMprisPlayers::busName(m_connection, it->bundleIdentifier);
-    if (busName.isEmpty())
+    if (it->isSpotify) {
+        if (!m_players.hasSpotify())
+            return {};
+        const QString &busName = LinuxMprisPlayers::spotifyName;
+        if (it->kind != Kind::status)
+            return command(busName, *it);
+        return status(m_connection.call(getAllMessage(busName), QDBus::Block, LinuxMprisPlayers::callTimeoutMs),
+                      busName, *it);
+    }
+    const QStringList others = m_players.others();
+    if (others.isEmpty())
         return {};
-    return it->kind == Kind::status ? status(busName, *it) : command(busName, *it);
+    if (it->kind != Kind::status)
+        return command(others.contains(m_chosen) ? m_chosen : chooseOther(others), *it);
+    QHash<QString, QDBusMessage> replies;
+    const QString busName = chooseOther(others, &replies);
+    return status(replies.value(busName), busName, *it);
 }
 
-ScriptResult LinuxScriptRunner::status(const QString &busName, const Script &script)
+QString LinuxScriptRunner::chooseOther(const QStringList &names, QHash<QString, QDBusMessage> *replies)
 {
-    const QDBusMessage reply = call(m_connection, busName, propertiesInterface, QStringLiteral("GetAll"),
-                                    {playerInterface});
+    QList<QDBusPendingCall> calls;
+    for (const QString &name : names)
+        calls.append(m_connection.asyncCall(getAllMessage(name), LinuxMprisPlayers::callTimeoutMs));
+    QList<LinuxMprisPlayers::Candidate> candidates;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        calls[i].waitForFinished();
+        const QDBusMessage reply = calls[i].reply();
+        if (replies)
+            replies->insert(names[i], reply);
+        QString playback;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            playback = toMap(reply.arguments().first()).value(QStringLiteral("PlaybackStatus")).toString();
+        LinuxMprisPlayers::Candidate &seen = m_seen[names[i]];
+        // A pause seen happen is dated; one found on the first look is older than any of those.
+        if (playback == QLatin1String("Paused") && !seen.playbackStatus.isEmpty()
+            && seen.playbackStatus != QLatin1String("Paused"))
+            seen.pausedAt = ++m_ticks;
+        if (!playback.isEmpty())
+            seen.playbackStatus = playback;
+        seen.name = names[i];
+        candidates.append({names[i], playback, seen.pausedAt});
+    }
+    for (auto it = m_seen.begin(); it != m_seen.end();)
+        it = names.contains(it.key()) ? std::next(it) : m_seen.erase(it);
+    m_chosen = LinuxMprisPlayers::choose(candidates, m_chosen);
+    return m_chosen;
+}
+
+ScriptResult LinuxScriptRunner::status(const QDBusMessage &reply, const QString &busName, const Script &script)
+{
     if (auto error = errorOf(reply))
         return {std::nullopt, error};
     if (reply.arguments().isEmpty())

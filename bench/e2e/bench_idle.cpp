@@ -1,0 +1,85 @@
+#include "PelloriProcess.h"
+
+#include <QDir>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Context switches of every thread of the process so far, and the CPU time it used, in seconds.
+struct Sample {
+    qint64 switches = 0;
+    qint64 mainSwitches = 0;
+    double cpu = 0;
+};
+
+qint64 field(const QByteArray &status, const QByteArray &name)
+{
+    const qsizetype at = status.indexOf(name);
+    if (at < 0)
+        return 0;
+    return status.mid(at + name.size()).trimmed().split('\n').value(0).trimmed().toLongLong();
+}
+
+Sample sample(qint64 pid)
+{
+    Sample s;
+    const QString base = QStringLiteral("/proc/%1").arg(pid);
+    for (const QString &task : QDir(base + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(base + QStringLiteral("/task/") + task + QStringLiteral("/status"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray status = file.readAll();
+        const qint64 n = field(status, "voluntary_ctxt_switches:") + field(status, "nonvoluntary_ctxt_switches:");
+        s.switches += n;
+        if (task.toLongLong() == pid)
+            s.mainSwitches = n;
+    }
+    QFile stat(base + QStringLiteral("/stat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        s.cpu = double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return s;
+}
+
+} // namespace
+
+// The built program left alone with no player on the bus: how often it wakes and how much CPU it
+// takes, against the floor its own timers set (the clipboard every 1 s, the music every 2 s: 1.5
+// a second). Run by hand, PELLORI_IDLE_SECONDS long (default 60); PELLORI_BINARY_UNDER_TEST
+// measures another build of the program:
+//   tests/support/isolated --x 1512x982 --dbus -- build/bench/e2e/bench_idle
+class BenchIdle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void idleWakeUps()
+    {
+        const int seconds = qEnvironmentVariableIntValue("PELLORI_IDLE_SECONDS") > 0
+            ? qEnvironmentVariableIntValue("PELLORI_IDLE_SECONDS")
+            : 60;
+        PelloriProcess pellori;
+        QVERIFY(pellori.start());
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.process().state() == QProcess::Running, 5000);
+        const qint64 pid = pellori.process().processId();
+        // Start-up (the first frames, the first polls) is not idling.
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const Sample before = sample(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const Sample after = sample(pid);
+        QCOMPARE(pellori.process().state(), QProcess::Running);
+
+        const double wakeUps = double(after.switches - before.switches) / seconds;
+        const double mainWakeUps = double(after.mainSwitches - before.mainSwitches) / seconds;
+        const double cpu = (after.cpu - before.cpu) / seconds * 100.0;
+        qInfo("idle %d s: %.2f wake-ups/s in all threads (main thread %.2f/s), %.3f %% of one CPU", seconds,
+              wakeUps, mainWakeUps, cpu);
+        qInfo("against the timers' floor of 1.5/s: %.2f x", wakeUps / 1.5);
+    }
+};
+
+QTEST_GUILESS_MAIN(BenchIdle)
+#include "bench_idle.moc"
