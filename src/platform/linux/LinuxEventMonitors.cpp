@@ -354,6 +354,10 @@ void LinuxEventMonitors::dispatch()
         for (const auto &handler : handlersOf(m_globalDown))
             handler();
     }
+    if (std::exchange(m_focusLossPending, false) && !focusIsOurs()) {
+        for (const auto &handler : handlersOf(m_globalDown))
+            handler();
+    }
 }
 
 void LinuxEventMonitors::claimHeldPresses()
@@ -367,10 +371,6 @@ void LinuxEventMonitors::claimHeldPresses()
 void LinuxEventMonitors::releaseHeldPresses()
 {
     for (int held = std::exchange(m_heldPresses, 0); held > 0; --held) {
-        for (const auto &handler : handlersOf(m_globalDown))
-            handler();
-    }
-    if (std::exchange(m_focusLossPending, false) && !focusIsOurs()) {
         for (const auto &handler : handlersOf(m_globalDown))
             handler();
     }
