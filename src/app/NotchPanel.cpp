@@ -1,13 +1,21 @@
 #include "NotchPanel.h"
 
+#include "platform/linux/CompositorWatch.h"
+#include "platform/linux/PanelShape.h"
+#include "platform/linux/TopmostKeeper.h"
+
 #include <QGuiApplication>
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSurfaceFormat>
 #include <qpa/qplatformwindow_p.h>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
+
+#include <vector>
 
 #include <cstdlib>
 
@@ -30,9 +38,19 @@ bool isOwnWindow(xcb_window_t id)
 
 bool debugEnabled() { return std::getenv("PELLORI_DEBUG") != nullptr; }
 
+xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
+{
+    auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    const xcb_window_t root = tree ? tree->root : XCB_NONE;
+    std::free(tree);
+    return root;
+}
+
 } // namespace
 
-NotchPanel::NotchPanel(const QRect &contentRect)
+NotchPanel::NotchPanel(const QRect &canvas, QSize notch)
+    : m_notch(notch)
+    , m_face(QPoint((canvas.width() - notch.width()) / 2, 0), notch)
 {
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
              Qt::NoDropShadowWindowHint);
@@ -42,11 +60,18 @@ NotchPanel::NotchPanel(const QRect &contentRect)
     setFormat(surface);
     setColor(Qt::transparent);
     setProperty("_q_showWithoutActivating", true);
-    setGeometry(contentRect);
+    setGeometry(canvas);
     create();
     // Compositors draw no shadow around docks and keep them out of window switchers.
     if (auto *xcbWindow = nativeInterface<QNativeInterface::Private::QXcbWindow>())
         xcbWindow->setWindowType(QNativeInterface::Private::QXcbWindow::Dock);
+    if (xcb_connection_t *connection = xcbConnection()) {
+        const xcb_window_t root = rootOf(connection, xcb_window_t(winId()));
+        m_compositor = new CompositorWatch(root, this);
+        connect(m_compositor, &CompositorWatch::activeChanged, this, &NotchPanel::compositingChanged);
+        m_keeper = new TopmostKeeper(this, root);
+    }
+    applyShapes();
 }
 
 NotchPanel::~NotchPanel()
@@ -72,6 +97,25 @@ bool NotchPanel::setRootView(QQmlEngine &engine, const QUrl &url, const QVariant
     m_root = item;
     item->setParentItem(contentItem());
     item->setSize(size());
+    item->setProperty("isComposited", isComposited());
+    item->setProperty("frame", QRectF(m_face));
+    // The root view says which face it shows; the visible shape depends on it.
+    const int showsCardIndex = item->metaObject()->indexOfProperty("showsCard");
+    if (showsCardIndex >= 0) {
+        const QMetaProperty property = item->metaObject()->property(showsCardIndex);
+        if (property.hasNotifySignal()) {
+            const QMetaMethod apply = metaObject()->method(metaObject()->indexOfMethod("applyShapes()"));
+            connect(item, property.notifySignal(), this, apply);
+        }
+    }
+    applyShapes();
+    // Once the strip is on screen, the card and its pages are built, off the first hover's path.
+    if (item->metaObject()->indexOfProperty("isPrebuilt") >= 0) {
+        connect(
+            this, &QQuickWindow::frameSwapped, item,
+            [item] { item->setProperty("isPrebuilt", true); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
     return true;
 }
 
@@ -80,6 +124,80 @@ void NotchPanel::resizeEvent(QResizeEvent *event)
     QQuickWindow::resizeEvent(event);
     if (m_root)
         m_root->setSize(size());
+}
+
+void NotchPanel::setFace(const QRect &frame)
+{
+    if (frame == m_face)
+        return;
+    m_face = frame;
+    if (m_root)
+        m_root->setProperty("frame", QRectF(frame));
+    applyShapes();
+}
+
+void NotchPanel::setCanvas(const QRect &canvas)
+{
+    const QPoint moved = geometry().topLeft() - canvas.topLeft();
+    m_face.translate(moved);
+    setGeometry(canvas);
+    if (m_root) {
+        m_root->setSize(canvas.size());
+        m_root->setProperty("frame", QRectF(m_face));
+    }
+    m_shapesApplied = false;
+    applyShapes();
+}
+
+bool NotchPanel::isComposited() const { return m_compositor && m_compositor->isActive(); }
+
+bool NotchPanel::showsCard() const
+{
+    // A view that does not say shows a card over all of its frame.
+    const QVariant shows = m_root ? m_root->property("showsCard") : QVariant();
+    return !shows.isValid() || shows.toBool();
+}
+
+void NotchPanel::compositingChanged()
+{
+    if (m_root)
+        m_root->setProperty("isComposited", isComposited());
+    applyShapes();
+}
+
+void NotchPanel::applyShapes()
+{
+    const QRect window(QPoint(0, 0), geometry().size());
+    const PanelShape::Face face{m_face, m_notch, showsCard(), isComposited()};
+    const QRegion bounding = PanelShape::bounding(face, window);
+    const QRegion input = PanelShape::input(face, window);
+    if (m_shapesApplied && bounding == m_bounding && input == m_input)
+        return;
+    m_bounding = bounding;
+    m_input = input;
+    m_shapesApplied = true;
+    xcb_connection_t *connection = xcbConnection();
+    if (!connection || !handle())
+        return;
+    const qreal dpr = devicePixelRatio();
+    const auto set = [&](xcb_shape_kind_t kind, const QRegion &region) {
+        std::vector<xcb_rectangle_t> rects;
+        for (const QRect &r : region) {
+            const int x = qRound(r.x() * dpr), y = qRound(r.y() * dpr);
+            rects.push_back(xcb_rectangle_t{int16_t(x), int16_t(y), uint16_t(qRound((r.x() + r.width()) * dpr) - x),
+                                            uint16_t(qRound((r.y() + r.height()) * dpr) - y)});
+        }
+        // An empty list is an empty shape (where Qt would take an empty mask for none at all).
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, xcb_window_t(winId()), 0,
+                             0, uint32_t(rects.size()), rects.data());
+    };
+    // Qt keeps the visible part as the window's mask too; the pointer monitors read it.
+    if (bounding.isEmpty())
+        set(XCB_SHAPE_SK_BOUNDING, bounding);
+    else
+        setMask(bounding);
+    set(XCB_SHAPE_SK_INPUT, input);
+    xcb_flush(connection);
 }
 
 // No window manager gives an override-redirect window focus: a press asks for it.
