@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -14,9 +15,12 @@
 // pointer moved by hand, and pictures of the screen.
 namespace Desktop {
 
-// Where the panel is: the program's override-redirect window at the top of the screen, or an empty
-// rectangle while none is mapped.
+// Where the panel is: the frame of the program's override-redirect window at the top of the
+// screen (its window keeps one size; the input shape follows the frame), or an empty rectangle
+// while none is mapped.
 QRect panelFrame();
+// A shape of that window in root coordinates: ShapeBounding (what shows) or ShapeInput.
+QRegion panelShape(int kind);
 
 // The frame (the client area, in root coordinates) of the mapped window with this title.
 QRect windowFrame(const QString &title);

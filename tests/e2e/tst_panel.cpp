@@ -43,7 +43,10 @@ private slots:
         PanelSession s;
         STEP(s.start());
         const DesktopDriver::Window panel = s.desktop.window(s.panel);
-        QCOMPARE(panel.geometry, PanelSession::closedFrame);
+        QCOMPARE(s.frame(), PanelSession::closedFrame);
+        // The window holds the open card; only the strip shows.
+        QCOMPARE(s.desktop.shapeOf(s.panel, XCB_SHAPE_SK_BOUNDING), QRegion(PanelSession::closedFrame));
+        QVERIFY(panel.geometry.contains(PanelSession::openFrame));
         QVERIFY(panel.isOverrideRedirect);
         QVERIFY(panel.isViewable);
     }
