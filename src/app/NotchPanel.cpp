@@ -151,11 +151,12 @@ void NotchPanel::setCanvas(const QRect &canvas)
 
 bool NotchPanel::isComposited() const { return m_compositor && m_compositor->isActive(); }
 
-bool NotchPanel::showsCard() const
+int NotchPanel::shownFace() const
 {
-    // A view that does not say shows a card over all of its frame.
-    const QVariant shows = m_root ? m_root->property("showsCard") : QVariant();
-    return !shows.isValid() || shows.toBool();
+    const QVariant card = m_root ? m_root->property("showsCard") : QVariant();
+    if (!card.isValid())
+        return int(PanelShape::Shows::frame);
+    return int(card.toBool() ? PanelShape::Shows::card : PanelShape::Shows::strip);
 }
 
 void NotchPanel::compositingChanged()
@@ -168,7 +169,7 @@ void NotchPanel::compositingChanged()
 void NotchPanel::applyShapes()
 {
     const QRect window(QPoint(0, 0), geometry().size());
-    const PanelShape::Face face{m_face, m_notch, showsCard(), isComposited()};
+    const PanelShape::Face face{m_face, m_notch, PanelShape::Shows(shownFace()), isComposited()};
     const QRegion bounding = PanelShape::bounding(face, window);
     const QRegion input = PanelShape::input(face, window);
     if (m_shapesApplied && bounding == m_bounding && input == m_input)

@@ -56,7 +56,7 @@ protected:
 
 private:
     bool holdsXFocus(std::uint32_t *current = nullptr) const;
-    bool showsCard() const;
+    int shownFace() const; // a PanelShape::Shows
     void compositingChanged();
 
     QPointer<QQuickItem> m_root;

@@ -27,7 +27,9 @@ QRegion bottomRounded(const QRect &card, int radius)
 QRegion bounding(const Face &face, const QRect &window)
 {
     const QRect frame = face.frame.intersected(window);
-    if (!face.showsCard) {
+    if (face.shows == Shows::frame)
+        return QRegion(frame);
+    if (face.shows == Shows::strip) {
         // Centred at the top of the frame, as the closed strip is.
         const int width = std::min(face.notch.width(), frame.width());
         const QRect strip(frame.x() + (frame.width() - width) / 2, frame.y(), width,

@@ -14,10 +14,17 @@ inline constexpr int shadowSide = 16;
 inline constexpr int shadowBelow = 16;
 inline constexpr int cardRadius = 26;
 
+// What the view draws in the frame.
+enum class Shows {
+    strip, // the closed face
+    card,  // the open card with its shadow band below
+    frame, // something of its own over the whole frame (a view that does not say)
+};
+
 struct Face {
-    QRect frame;         // the frame the controller asked for, in window pixels
-    QSize notch;         // the closed strip's size
-    bool showsCard = false;
+    QRect frame; // the frame the controller asked for, in window pixels
+    QSize notch; // the closed strip's size
+    Shows shows = Shows::frame;
     bool composited = false;
 };
 
