@@ -37,19 +37,20 @@ inline bool key(const QString &chord)
     return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), chord}) == 0;
 }
 
-// Moves the pointer there in steps of a few points, as a hand does, letting the programs keep up.
-inline void glide(XTestPointer &pointer, QPoint to)
+// Moves the pointer there in steps of a few points, as a hand does, letting the programs keep
+// up; `stepMs` paces the hand (a slow hand takes longer per step).
+inline void glide(XTestPointer &pointer, QPoint to, int stepMs = 5)
 {
     for (;;) {
         const QPoint from = pointer.position(), delta = to - from;
         const int distance = std::max(std::abs(delta.x()), std::abs(delta.y()));
         if (distance <= 6) {
             pointer.moveTo(to);
-            QTest::qWait(5);
+            QTest::qWait(stepMs);
             return;
         }
         pointer.moveTo(from + delta * (6.0 / distance));
-        QTest::qWait(5);
+        QTest::qWait(stepMs);
     }
 }
 
