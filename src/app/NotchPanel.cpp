@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSurfaceFormat>
+#include <QtMath>
 #include <qpa/qplatformwindow_p.h>
 
 #include <xcb/shape.h>
@@ -70,12 +71,15 @@ NotchPanel::NotchPanel(const QRect &canvas, QSize notch)
         m_compositor = new CompositorWatch(root, this);
         connect(m_compositor, &CompositorWatch::activeChanged, this, &NotchPanel::compositingChanged);
         m_keeper = new TopmostKeeper(this, root);
+        QCoreApplication::instance()->installNativeEventFilter(this);
     }
     applyShapes();
 }
 
 NotchPanel::~NotchPanel()
 {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
     // Items go before their window.
     delete m_root;
 }
@@ -99,6 +103,7 @@ bool NotchPanel::setRootView(QQmlEngine &engine, const QUrl &url, const QVariant
     item->setSize(size());
     item->setProperty("isComposited", isComposited());
     item->setProperty("frame", QRectF(m_face));
+    item->setProperty("openSize", QSizeF(size().width() - 2 * PanelShape::shadowSide, size().height()));
     // The root view says which face it shows; the visible shape depends on it.
     const int showsCardIndex = item->metaObject()->indexOfProperty("showsCard");
     if (showsCardIndex >= 0) {
@@ -124,6 +129,28 @@ void NotchPanel::resizeEvent(QResizeEvent *event)
     QQuickWindow::resizeEvent(event);
     if (m_root)
         m_root->setSize(size());
+}
+
+bool NotchPanel::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t" || !handle())
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_EXPOSE)
+        return false;
+    auto *expose = reinterpret_cast<xcb_expose_event_t *>(event);
+    if (expose->window != xcb_window_t(winId()) || !isExposed())
+        return false;
+    const qreal dpr = devicePixelRatio();
+    const QRect area(QPoint(qFloor(expose->x / dpr), qFloor(expose->y / dpr)),
+                     QPoint(qCeil((expose->x + expose->width) / dpr) - 1, qCeil((expose->y + expose->height) / dpr) - 1));
+    const bool ours = m_uncovered.contains(area) || QRegion(area).subtracted(m_uncovered).isEmpty();
+    // Qt takes the series of rectangles when the last one (count 0) comes: a series with
+    // rectangles of other causes must reach it whole.
+    const bool swallow = ours && !(expose->count == 0 && m_exposePassed);
+    if (!swallow)
+        m_exposePassed = expose->count != 0;
+    return swallow;
 }
 
 void NotchPanel::setFace(const QRect &frame)
@@ -168,12 +195,19 @@ void NotchPanel::compositingChanged()
 
 void NotchPanel::applyShapes()
 {
+
     const QRect window(QPoint(0, 0), geometry().size());
     const PanelShape::Face face{m_face, m_notch, PanelShape::Shows(shownFace()), isComposited()};
     const QRegion bounding = PanelShape::bounding(face, window);
     const QRegion input = PanelShape::input(face, window);
     if (m_shapesApplied && bounding == m_bounding && input == m_input)
         return;
+    // What the new bounding shape uncovers is drawn by the next frame anyway (the face changed
+    // there); the server's Expose for it would make the scene graph draw it once more, at once.
+    // The server answers within a change or two.
+    const QRegion uncovered = m_shapesApplied ? bounding.subtracted(m_bounding) : QRegion();
+    m_uncovered = m_lastUncovered + uncovered;
+    m_lastUncovered = uncovered;
     m_bounding = bounding;
     m_input = input;
     m_shapesApplied = true;

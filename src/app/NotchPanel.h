@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -21,7 +22,7 @@ class TopmostKeeper;
 // and it shows on every desktop; it raises itself again when another window comes above it.
 // It takes keyboard focus only when asked or when pressed, so its fields can be typed into,
 // and hands focus back to the window that had it.
-class NotchPanel : public QQuickWindow
+class NotchPanel : public QQuickWindow, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
@@ -45,6 +46,8 @@ public:
     QRegion boundingShape() const { return m_bounding; }
     QRegion inputShape() const { return m_input; }
 
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
     // Takes keyboard focus without raising or activating any other window.
     void takeKeyFocus();
     // Gives keyboard focus back to the window that had it before, if the panel still holds it.
@@ -66,6 +69,9 @@ private:
     QRegion m_bounding;
     QRegion m_input;
     bool m_shapesApplied = false;
+    QRegion m_uncovered; // shown by the last two changes of the shapes
+    QRegion m_lastUncovered;
+    bool m_exposePassed = false;
     CompositorWatch *m_compositor = nullptr;
     TopmostKeeper *m_keeper = nullptr;
 };

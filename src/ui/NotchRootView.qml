@@ -22,6 +22,8 @@ Item {
     property rect frame: Qt.rect(0, 0, width, height)
     // Whether a compositor blends the window with the desktop: without one the shadow is not shown.
     property bool isComposited: true
+    // The open card's size, where the host knows it: the card's content is laid out at it.
+    property size openSize: Qt.size(0, 0)
     // Set once the program has started: the card and the configured pages are then built ahead
     // of the first open and kept.
     property bool isPrebuilt: false
@@ -121,101 +123,111 @@ Item {
                     color: Palette.surface
                 }
 
+                // Laid out once at the open card's size and revealed by the card as it grows, centred
+                // as the card is: laying the page out again at every step of the animation cost
+                // more than drawing the card.
                 Item {
-                    objectName: "topBar"
-                    width: parent.width
-                    height: root.notchHeight
-
-                    Mascot {
-                        objectName: "mascot"
-                        size: 18
-                        x: 14
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-
-                    AbstractButton {
-                        id: settingsButton
-                        objectName: "settingsButton"
-                        readonly property string tip: root.controller.isShowingSettings ? "Close settings" : "Settings"
-                        width: 22
-                        height: 22
-                        padding: 0
-                        anchors.right: parent.right
-                        anchors.rightMargin: 14
-                        anchors.verticalCenter: parent.verticalCenter
-                        hoverEnabled: true
-                        focusPolicy: Qt.NoFocus
-                        Accessible.name: tip
-                        background: Item {}
-                        contentItem: SymbolIcon {
-                            objectName: "settingsSymbol"
-                            symbol: root.controller.isShowingSettings ? "xmark" : "gearshape"
-                            pixelSize: 11
-                            weight: Font.Medium
-                            color: root.controller.isShowingSettings ? Palette.primaryText : Palette.mutedText
-                        }
-                        ToolTip.text: tip
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 700
-                        onClicked: root.controller.toggleSettings()
-                    }
-                }
-
-                Item {
-                    objectName: "content"
-                    x: 16
-                    y: root.notchHeight
-                    width: Math.max(0, parent.width - 32)
-                    height: Math.max(0, parent.height - root.notchHeight - 8)
-
-                    // A page fills the height left above the switcher: 120 in the open frame. Once
-                    // prebuilt, every configured page is kept and only the current one shows.
+                    id: sheetContent
+                    objectName: "sheetContent"
+                    width: root.openSize.width > 0 ? root.openSize.width : parent.width
+                    height: root.openSize.height > 0 ? Math.max(0, root.openSize.height - 16) : parent.height
+                    x: Math.round((parent.width - width) / 2)
                     Item {
-                        id: page
-                        objectName: "page"
+                        objectName: "topBar"
                         width: parent.width
-                        height: Math.max(0, parent.height - switcher.height)
+                        height: root.notchHeight
 
-                        readonly property string current: {
-                            if (root.controller.isShowingSettings)
-                                return "settings";
-                            const m = root.controller.module;
-                            return m === "files" || m === "music" || m === "clipboard" ? m : "tasks";
+                        Mascot {
+                            objectName: "mascot"
+                            size: 18
+                            x: 14
+                            anchors.verticalCenter: parent.verticalCenter
                         }
-                        readonly property Item item: {
-                            switch (current) {
-                            case "settings": return settingsSlot.item;
-                            case "files": return filesSlot.item;
-                            case "music": return musicSlot.item;
-                            case "clipboard": return clipboardSlot.item;
-                            default: return tasksSlot.item;
+
+                        AbstractButton {
+                            id: settingsButton
+                            objectName: "settingsButton"
+                            readonly property string tip: root.controller.isShowingSettings ? "Close settings" : "Settings"
+                            width: 22
+                            height: 22
+                            padding: 0
+                            anchors.right: parent.right
+                            anchors.rightMargin: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            hoverEnabled: true
+                            focusPolicy: Qt.NoFocus
+                            Accessible.name: tip
+                            background: Item {}
+                            contentItem: SymbolIcon {
+                                objectName: "settingsSymbol"
+                                symbol: root.controller.isShowingSettings ? "xmark" : "gearshape"
+                                pixelSize: 11
+                                weight: Font.Medium
+                                color: root.controller.isShowingSettings ? Palette.primaryText : Palette.mutedText
                             }
+                            ToolTip.text: tip
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 700
+                            onClicked: root.controller.toggleSettings()
                         }
-
-                        component PageSlot: Loader {
-                            required property string name
-                            anchors.fill: parent
-                            active: page.current === name
-                                    || (root.isPrebuilt && root.preferences.configuredModules.indexOf(name) >= 0)
-                            visible: page.current === name
-                            // A hidden page takes no focus: its fields must not pin the panel.
-                            enabled: visible
-                        }
-                        PageSlot { id: tasksSlot; name: "tasks"; sourceComponent: tasksPage }
-                        PageSlot { id: filesSlot; name: "files"; sourceComponent: filesPage }
-                        PageSlot { id: musicSlot; name: "music"; sourceComponent: musicPage }
-                        PageSlot { id: clipboardSlot; name: "clipboard"; sourceComponent: clipboardPage }
-                        PageSlot { id: settingsSlot; name: "settings"; sourceComponent: settingsPage }
                     }
 
-                    ModuleSwitcher {
-                        id: switcher
-                        objectName: "moduleSwitcher"
-                        y: page.height
-                        width: parent.width
-                        height: 22
-                        controller: root.controller
-                        preferences: root.preferences
+                    Item {
+                        objectName: "content"
+                        x: 16
+                        y: root.notchHeight
+                        width: Math.max(0, parent.width - 32)
+                        height: Math.max(0, parent.height - root.notchHeight - 8)
+
+                        // A page fills the height left above the switcher: 120 in the open frame. Once
+                        // prebuilt, every configured page is kept and only the current one shows.
+                        Item {
+                            id: page
+                            objectName: "page"
+                            width: parent.width
+                            height: Math.max(0, parent.height - switcher.height)
+
+                            readonly property string current: {
+                                if (root.controller.isShowingSettings)
+                                    return "settings";
+                                const m = root.controller.module;
+                                return m === "files" || m === "music" || m === "clipboard" ? m : "tasks";
+                            }
+                            readonly property Item item: {
+                                switch (current) {
+                                case "settings": return settingsSlot.item;
+                                case "files": return filesSlot.item;
+                                case "music": return musicSlot.item;
+                                case "clipboard": return clipboardSlot.item;
+                                default: return tasksSlot.item;
+                                }
+                            }
+
+                            component PageSlot: Loader {
+                                required property string name
+                                anchors.fill: parent
+                                active: page.current === name
+                                        || (root.isPrebuilt && root.preferences.configuredModules.indexOf(name) >= 0)
+                                visible: page.current === name
+                                // A hidden page takes no focus: its fields must not pin the panel.
+                                enabled: visible
+                            }
+                            PageSlot { id: tasksSlot; name: "tasks"; sourceComponent: tasksPage }
+                            PageSlot { id: filesSlot; name: "files"; sourceComponent: filesPage }
+                            PageSlot { id: musicSlot; name: "music"; sourceComponent: musicPage }
+                            PageSlot { id: clipboardSlot; name: "clipboard"; sourceComponent: clipboardPage }
+                            PageSlot { id: settingsSlot; name: "settings"; sourceComponent: settingsPage }
+                        }
+
+                        ModuleSwitcher {
+                            id: switcher
+                            objectName: "moduleSwitcher"
+                            y: page.height
+                            width: parent.width
+                            height: 22
+                            controller: root.controller
+                            preferences: root.preferences
+                        }
                     }
                 }
             }
