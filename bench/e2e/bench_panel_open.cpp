@@ -10,6 +10,7 @@ class BenchPanelOpen : public QObject
     Q_OBJECT
 
 private slots:
+    void residentAfterEveryMode();
     void hoverToOpen()
     {
         constexpr int opens = 10;
@@ -61,6 +62,25 @@ private slots:
         qInfo("one xdotool motion run: %.1f ms (mean)", mean(moveCost, 0));
     }
 };
+
+// Resident memory of the program once every mode has been shown, as /proc reports it.
+void BenchPanelOpen::residentAfterEveryMode()
+{
+    PanelSession::forgetEverything();
+    PanelSession s;
+    STEP(s.start());
+    STEP(s.hoverOpen());
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(DesktopDriver::key("ctrl+Right"));
+        QTest::qWait(300);
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(s.pellori.process().processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS") || line.startsWith("Threads"))
+            qInfo("%s", line.simplified().constData());
+    }
+}
 
 QTEST_MAIN(BenchPanelOpen)
 #include "bench_panel_open.moc"
