@@ -79,6 +79,19 @@ void boxColumns(QImage &image, int r, QImage &source, std::vector<int> &sums)
 ShapeShadow::ShapeShadow(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
+    // Drawn as it shows again: resized while hidden, it was not drawn.
+    connect(this, &QQuickItem::visibleChanged, this, [this] {
+        if (isVisible())
+            update();
+    });
+}
+
+// Qt Quick updates the nodes of hidden items too; painting one costs as much as a shown one.
+QSGNode *ShapeShadow::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data)
+{
+    if (!isVisible() && node)
+        return node;
+    return QQuickPaintedItem::updatePaintNode(node, data);
 }
 
 void ShapeShadow::changed()
