@@ -81,9 +81,10 @@ struct Result {
     double syncMs = 0, paintMs = 0, swapMs = 0;
 };
 
-// Runs `opens` open animations of 0.22 s at 60 Hz through `step` (progress 0..1), waiting for the
-// window to settle in between; counts the steps after which no frame was swapped before the next.
-Result animate(Meter &meter, const std::function<void(double)> &step, const std::function<void(bool)> &face)
+// Runs `opens` open animations of 0.22 s at 60 Hz through `step` (progress 0..1; true when it
+// changed what is drawn), waiting for the window to settle in between; counts the changing steps
+// after which no frame was swapped before the next.
+Result animate(Meter &meter, const std::function<bool(double)> &step, const std::function<void(bool)> &face)
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.2, 0.9), QPointF(0.25, 1.0), QPointF(1, 1));
@@ -101,10 +102,10 @@ Result animate(Meter &meter, const std::function<void(double)> &step, const std:
         for (int tick = 1;; ++tick) {
             const int framesBefore = meter.frames;
             const double progress = std::min(1.0, tick / 60.0 / 0.22);
-            step(curve.valueForProgress(progress));
+            const bool changed = step(curve.valueForProgress(progress));
             while (t.nsecsElapsed() < qint64(tick * 1e9 / 60))
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (meter.frames == framesBefore)
+            if (changed && meter.frames == framesBefore)
                 ++dropped;
             if (progress >= 1)
                 break;
@@ -175,9 +176,12 @@ private slots:
         const Result a = animate(
             anchorMeter,
             [&](double f) {
-                const QRectF r = mix(QRectF(201, 0, 190, 24), QRectF(16, 0, 560, 174), f);
+                // Whole pixels, as the panel's frames are.
+                const QRect r = mix(QRectF(201, 0, 190, 24), QRectF(16, 0, 560, 174), f).toRect();
+                const bool changed = QRectF(card->position(), card->size()) != QRectF(r);
                 card->setPosition(r.topLeft());
                 card->setSize(r.size());
+                return changed;
             },
             [](bool) {});
         anchor.hide();
@@ -196,7 +200,12 @@ private slots:
         Meter panelMeter;
         panelMeter.attach(window);
         const Result p = animate(
-            panelMeter, [&](double f) { panel->setFrame(mix(kNotch, kOpen, f), true); },
+            panelMeter,
+            [&](double f) {
+                const QRect before = window->face();
+                panel->setFrame(mix(kNotch, kOpen, f), true);
+                return window->face() != before;
+            },
             [&](bool open) {
                 if (open) {
                     objects.monitors.moveTo(objects.controller.geometry()->notchRect().center());
