@@ -5,6 +5,7 @@
 
 // From the pointer's arrival on the notch to the "open module=" line and to the first frame at
 // the full open size, over several opens of the tasks page. Reported, not asserted.
+// BENCH_SETTLE_MS=N waits N ms after start-up before the first open.
 class BenchPanelOpen : public QObject
 {
     Q_OBJECT
@@ -17,6 +18,10 @@ private slots:
         PanelSession::forgetEverything();
         PanelSession s;
         STEP(s.start());
+        // A hand reaches the notch a while after the program started, not within its first frames.
+        const int settle = qEnvironmentVariableIntValue("BENCH_SETTLE_MS");
+        if (settle > 0)
+            QTest::qWait(settle);
 
         QList<double> toLine, toFrame, moveCost;
         for (int i = 0; i < opens; ++i) {
