@@ -21,17 +21,6 @@ QString makeFile(const QTemporaryDir &dir, const QString &name)
     return path;
 }
 
-QStringList storedShelf()
-{
-    QFile f(PelloriProcess::dataPath(QStringLiteral("shelf.json")));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList paths;
-    for (const auto &v : QJsonDocument::fromJson(f.readAll()).array())
-        paths << v.toString();
-    return paths;
-}
-
 void storeShelf(const QStringList &paths)
 {
     PelloriProcess::writeFile(PelloriProcess::dataPath(QStringLiteral("shelf.json")),
@@ -125,7 +114,7 @@ private slots:
         QVERIFY(pellori.errorOutput().count("open module=") == 1);
 
         hand.release();
-        QTRY_COMPARE(storedShelf(), (QStringList{a, b, old}));
+        QTRY_COMPARE(PelloriProcess::storedShelf(), (QStringList{a, b, old}));
         QTRY_VERIFY(peer.saw("drag-done"));
         QCOMPARE(peer.number("drag-done"), int(Qt::CopyAction));
         Desktop::keepShot(QStringLiteral("files-after-drop"), Desktop::openPanel);
@@ -182,7 +171,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(peer.saw("dropped"), 5000);
         QCOMPARE(peer.last("dropped"), "dropped " + QString::fromLatin1(encoded(report)));
         // A copy: the shelf and the file stay as they were.
-        QCOMPARE(storedShelf(), (QStringList{report, notes}));
+        QCOMPARE(PelloriProcess::storedShelf(), (QStringList{report, notes}));
         QVERIFY(QFile::exists(report));
         QCOMPARE(shown.count(), 1);
         QCOMPARE(pellori.process().state(), QProcess::Running);
@@ -234,7 +223,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 5000);
             Desktop::glide(hand, QPoint(756, 300));
         }
-        QCOMPARE(storedShelf(), QStringList{report});
+        QCOMPARE(PelloriProcess::storedShelf(), QStringList{report});
         QCOMPARE(qmlWarnings(pellori.errorOutput()), QByteArrayList());
     }
 };

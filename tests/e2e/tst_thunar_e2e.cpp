@@ -4,21 +4,9 @@
 #include "Desktop.h"
 #include "PelloriProcess.h"
 
-#include <QJsonArray>
 #include <QTemporaryDir>
 
 namespace {
-
-QStringList storedShelf()
-{
-    QFile f(PelloriProcess::dataPath(QStringLiteral("shelf.json")));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList paths;
-    for (const auto &v : QJsonDocument::fromJson(f.readAll()).array())
-        paths << v.toString();
-    return paths;
-}
 
 // Thunar's selection highlight (Adwaita's blue) inside `area` of the screen: where the selected
 // file's icon and name are drawn.
@@ -96,7 +84,7 @@ private slots:
         // GTK answers each motion before it sends the next position; let it see the last one.
         Desktop::glide(hand, release + QPoint(2, 1));
         hand.release();
-        QTRY_COMPARE_WITH_TIMEOUT(storedShelf(), QStringList{path}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(PelloriProcess::storedShelf(), QStringList{path}, 10000);
         Desktop::keepShot(QStringLiteral("thunar-") + QTest::currentDataTag(), Desktop::openPanel);
 
         // The drop unpinned the panel: leaving closes it.
