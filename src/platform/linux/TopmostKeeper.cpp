@@ -116,7 +116,10 @@ bool TopmostKeeper::ensureOnTop()
     bool covered = false;
     for (const auto &cookie : cookies) {
         if (auto *a = xcb_get_window_attributes_reply(m_connection, cookie, nullptr)) {
-            covered = covered || (a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT);
+            // Menus, tooltips and drag icons of other programs are override-redirect too and
+            // go away on their own: they may pass over the panel.
+            covered = covered || (a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
+                                  !a->override_redirect);
             std::free(a);
         }
     }

@@ -9,8 +9,9 @@ struct xcb_connection_t;
 
 // Keeps an override-redirect window above every other top-level window: nobody else does, so
 // a window mapped or raised later would cover it. Watches the root's substructure and, when
-// another window is mapped or restacked, raises ours again if anything of another program now
-// shows above it. Restacking never moves the keyboard focus.
+// another window is mapped or restacked, raises ours again if a window of another program now
+// shows above it (other programs' override-redirect popups excepted). Restacking never moves
+// the keyboard focus.
 class TopmostKeeper : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
