@@ -144,7 +144,7 @@ bool NotchPanel::nativeEventFilter(const QByteArray &eventType, void *message, q
     const qreal dpr = devicePixelRatio();
     const QRect area(QPoint(qFloor(expose->x / dpr), qFloor(expose->y / dpr)),
                      QPoint(qCeil((expose->x + expose->width) / dpr) - 1, qCeil((expose->y + expose->height) / dpr) - 1));
-    const bool ours = m_uncovered.contains(area) || QRegion(area).subtracted(m_uncovered).isEmpty();
+    const bool ours = QRegion(area).subtracted(m_uncovered).isEmpty();
     // Qt takes the series of rectangles when the last one (count 0) comes: a series with
     // rectangles of other causes must reach it whole.
     const bool swallow = ours && !(expose->count == 0 && m_exposePassed);
@@ -195,7 +195,6 @@ void NotchPanel::compositingChanged()
 
 void NotchPanel::applyShapes()
 {
-
     const QRect window(QPoint(0, 0), geometry().size());
     const PanelShape::Face face{m_face, m_notch, PanelShape::Shows(shownFace()), isComposited()};
     const QRegion bounding = PanelShape::bounding(face, window);

@@ -286,7 +286,7 @@ void TestNotchPanel::shapesFollowTheRootViewsFace()
     }
     // The card less its two rounded bottom corners: in at the middle of the bottom row, out
     // at the corner pixels, nothing of the band below.
-    QVERIFY(bounding.contains(shown.boundingRect()));
+    QVERIFY(shown.subtracted(bounding).isEmpty());
     QCOMPARE(shown.boundingRect(), bounding.boundingRect());
     QVERIFY(shown.contains(QPoint(756, 173)));
     QVERIFY(!shown.contains(QPoint(476, 173)));

@@ -43,7 +43,7 @@ private slots:
         QFETCH(int, radius);
         const QRegion region = PanelShape::bottomRounded(card, radius);
         const QPainterPath path = outline(QRectF(card), radius);
-        QVERIFY(QRegion(card).contains(region.boundingRect()));
+        QVERIFY(region.subtracted(QRegion(card)).isEmpty());
         int unsure = 0;
         for (int y = card.top(); y <= card.bottom(); ++y) {
             for (int x = card.left(); x <= card.right(); ++x) {
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(bounding.boundingRect(), shown);
         QCOMPARE(PanelShape::input(face, window), QRegion(frame));
         // What takes input and shows is never more than the frame.
-        QVERIFY(QRegion(frame).contains(PanelShape::input(face, window).intersected(bounding).boundingRect()));
+        QVERIFY(PanelShape::input(face, window).intersected(bounding).subtracted(QRegion(frame)).isEmpty());
     }
 };
 
