@@ -172,6 +172,11 @@ void NotchPanel::setCanvas(const QRect &canvas)
         m_root->setSize(canvas.size());
         m_root->setProperty("frame", QRectF(m_face));
     }
+    reapplyShapes();
+}
+
+void NotchPanel::reapplyShapes()
+{
     m_shapesApplied = false;
     applyShapes();
 }
@@ -198,7 +203,9 @@ void NotchPanel::applyShapes()
     const QRect window(QPoint(0, 0), geometry().size());
     const PanelShape::Face face{m_face, m_notch, PanelShape::Shows(shownFace()), isComposited()};
     const QRegion bounding = PanelShape::bounding(face, window);
-    const QRegion input = PanelShape::input(face, window);
+    // A window that ignores the mouse takes no input anywhere.
+    const QRegion input =
+        flags().testFlag(Qt::WindowTransparentForInput) ? QRegion() : PanelShape::input(face, window);
     if (m_shapesApplied && bounding == m_bounding && input == m_input)
         return;
     // What the new bounding shape uncovers is drawn by the next frame anyway (the face changed

@@ -41,10 +41,10 @@ public:
     // Moves and resizes the window itself (a change of screens), keeping the face where it is on screen.
     void setCanvas(const QRect &canvas);
     bool isComposited() const;
-    // Sets the shapes again (after something else, like input transparency, replaced them).
+    // Sets the shapes for the face now shown, when they changed.
     Q_INVOKABLE void applyShapes();
-    QRegion boundingShape() const { return m_bounding; }
-    QRegion inputShape() const { return m_input; }
+    // Sets them again, changed or not (after something else, like input transparency, replaced them).
+    void reapplyShapes();
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 

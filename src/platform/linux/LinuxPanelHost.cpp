@@ -82,7 +82,7 @@ void LinuxPanelWindow::setIgnoresMouseEvents(bool ignores)
     m_panel->setFlag(Qt::WindowTransparentForInput, ignores);
     // Taking input again, Qt gives the whole window an input shape of its own.
     if (!ignores)
-        m_panel->applyShapes();
+        m_panel->reapplyShapes();
 }
 
 LinuxPanelHost::LinuxPanelHost(QQmlEngine *engine, QUrl rootView)
