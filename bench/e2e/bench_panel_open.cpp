@@ -5,17 +5,23 @@
 
 // From the pointer's arrival on the notch to the "open module=" line and to the first frame at
 // the full open size, over several opens of the tasks page. Reported, not asserted.
+// BENCH_SETTLE_MS=N waits N ms after start-up before the first open.
 class BenchPanelOpen : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void residentAfterEveryMode();
     void hoverToOpen()
     {
         constexpr int opens = 10;
         PanelSession::forgetEverything();
         PanelSession s;
         STEP(s.start());
+        // A hand reaches the notch a while after the program started, not within its first frames.
+        const int settle = qEnvironmentVariableIntValue("BENCH_SETTLE_MS");
+        if (settle > 0)
+            QTest::qWait(settle);
 
         QList<double> toLine, toFrame, moveCost;
         for (int i = 0; i < opens; ++i) {
@@ -61,6 +67,25 @@ private slots:
         qInfo("one xdotool motion run: %.1f ms (mean)", mean(moveCost, 0));
     }
 };
+
+// Resident memory of the program once every mode has been shown, as /proc reports it.
+void BenchPanelOpen::residentAfterEveryMode()
+{
+    PanelSession::forgetEverything();
+    PanelSession s;
+    STEP(s.start());
+    STEP(s.hoverOpen());
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(DesktopDriver::key("ctrl+Right"));
+        QTest::qWait(300);
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(s.pellori.process().processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS") || line.startsWith("Threads"))
+            qInfo("%s", line.simplified().constData());
+    }
+}
 
 QTEST_MAIN(BenchPanelOpen)
 #include "bench_panel_open.moc"

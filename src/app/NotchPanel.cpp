@@ -1,13 +1,22 @@
 #include "NotchPanel.h"
 
+#include "platform/linux/CompositorWatch.h"
+#include "platform/linux/PanelShape.h"
+#include "platform/linux/TopmostKeeper.h"
+
 #include <QGuiApplication>
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSurfaceFormat>
+#include <QtMath>
 #include <qpa/qplatformwindow_p.h>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
+
+#include <vector>
 
 #include <cstdlib>
 
@@ -30,9 +39,19 @@ bool isOwnWindow(xcb_window_t id)
 
 bool debugEnabled() { return std::getenv("PELLORI_DEBUG") != nullptr; }
 
+xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
+{
+    auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    const xcb_window_t root = tree ? tree->root : XCB_NONE;
+    std::free(tree);
+    return root;
+}
+
 } // namespace
 
-NotchPanel::NotchPanel(const QRect &contentRect)
+NotchPanel::NotchPanel(const QRect &canvas, QSize notch)
+    : m_notch(notch)
+    , m_face(QPoint((canvas.width() - notch.width()) / 2, 0), notch)
 {
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
              Qt::NoDropShadowWindowHint);
@@ -42,15 +61,25 @@ NotchPanel::NotchPanel(const QRect &contentRect)
     setFormat(surface);
     setColor(Qt::transparent);
     setProperty("_q_showWithoutActivating", true);
-    setGeometry(contentRect);
+    setGeometry(canvas);
     create();
     // Compositors draw no shadow around docks and keep them out of window switchers.
     if (auto *xcbWindow = nativeInterface<QNativeInterface::Private::QXcbWindow>())
         xcbWindow->setWindowType(QNativeInterface::Private::QXcbWindow::Dock);
+    if (xcb_connection_t *connection = xcbConnection()) {
+        const xcb_window_t root = rootOf(connection, xcb_window_t(winId()));
+        m_compositor = new CompositorWatch(root, this);
+        connect(m_compositor, &CompositorWatch::activeChanged, this, &NotchPanel::compositingChanged);
+        m_keeper = new TopmostKeeper(this, root);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    applyShapes();
 }
 
 NotchPanel::~NotchPanel()
 {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
     // Items go before their window.
     delete m_root;
 }
@@ -72,6 +101,26 @@ bool NotchPanel::setRootView(QQmlEngine &engine, const QUrl &url, const QVariant
     m_root = item;
     item->setParentItem(contentItem());
     item->setSize(size());
+    item->setProperty("isComposited", isComposited());
+    item->setProperty("frame", QRectF(m_face));
+    item->setProperty("openSize", QSizeF(size().width() - 2 * PanelShape::shadowSide, size().height()));
+    // The root view says which face it shows; the visible shape depends on it.
+    const int showsCardIndex = item->metaObject()->indexOfProperty("showsCard");
+    if (showsCardIndex >= 0) {
+        const QMetaProperty property = item->metaObject()->property(showsCardIndex);
+        if (property.hasNotifySignal()) {
+            const QMetaMethod apply = metaObject()->method(metaObject()->indexOfMethod("applyShapes()"));
+            connect(item, property.notifySignal(), this, apply);
+        }
+    }
+    applyShapes();
+    // Once the strip is on screen, the card and its pages are built, off the first hover's path.
+    if (item->metaObject()->indexOfProperty("isPrebuilt") >= 0) {
+        connect(
+            this, &QQuickWindow::frameSwapped, item,
+            [item] { item->setProperty("isPrebuilt", true); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
     return true;
 }
 
@@ -80,6 +129,116 @@ void NotchPanel::resizeEvent(QResizeEvent *event)
     QQuickWindow::resizeEvent(event);
     if (m_root)
         m_root->setSize(size());
+}
+
+bool NotchPanel::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t" || !handle())
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_EXPOSE)
+        return false;
+    auto *expose = reinterpret_cast<xcb_expose_event_t *>(event);
+    if (expose->window != xcb_window_t(winId()) || !isExposed())
+        return false;
+    const qreal dpr = devicePixelRatio();
+    const QRect area(QPoint(qFloor(expose->x / dpr), qFloor(expose->y / dpr)),
+                     QPoint(qCeil((expose->x + expose->width) / dpr) - 1, qCeil((expose->y + expose->height) / dpr) - 1));
+    const bool ours = QRegion(area).subtracted(m_uncovered).isEmpty();
+    // Qt takes the series of rectangles when the last one (count 0) comes: a series with
+    // rectangles of other causes must reach it whole.
+    const bool swallow = ours && !(expose->count == 0 && m_exposePassed);
+    if (!swallow)
+        m_exposePassed = expose->count != 0;
+    return swallow;
+}
+
+void NotchPanel::setFace(const QRect &frame)
+{
+    if (frame == m_face)
+        return;
+    m_face = frame;
+    if (m_root)
+        m_root->setProperty("frame", QRectF(frame));
+    applyShapes();
+}
+
+void NotchPanel::setCanvas(const QRect &canvas)
+{
+    const QPoint moved = geometry().topLeft() - canvas.topLeft();
+    m_face.translate(moved);
+    setGeometry(canvas);
+    if (m_root) {
+        m_root->setSize(canvas.size());
+        m_root->setProperty("frame", QRectF(m_face));
+    }
+    reapplyShapes();
+}
+
+void NotchPanel::reapplyShapes()
+{
+    m_shapesApplied = false;
+    applyShapes();
+}
+
+bool NotchPanel::isComposited() const { return m_compositor && m_compositor->isActive(); }
+
+int NotchPanel::shownFace() const
+{
+    const QVariant card = m_root ? m_root->property("showsCard") : QVariant();
+    if (!card.isValid())
+        return int(PanelShape::Shows::frame);
+    return int(card.toBool() ? PanelShape::Shows::card : PanelShape::Shows::strip);
+}
+
+void NotchPanel::compositingChanged()
+{
+    if (m_root)
+        m_root->setProperty("isComposited", isComposited());
+    applyShapes();
+}
+
+void NotchPanel::applyShapes()
+{
+    const QRect window(QPoint(0, 0), geometry().size());
+    const PanelShape::Face face{m_face, m_notch, PanelShape::Shows(shownFace()), isComposited()};
+    const QRegion bounding = PanelShape::bounding(face, window);
+    // A window that ignores the mouse takes no input anywhere.
+    const QRegion input =
+        flags().testFlag(Qt::WindowTransparentForInput) ? QRegion() : PanelShape::input(face, window);
+    if (m_shapesApplied && bounding == m_bounding && input == m_input)
+        return;
+    // What the new bounding shape uncovers is drawn by the next frame anyway (the face changed
+    // there); the server's Expose for it would make the scene graph draw it once more, at once.
+    // The server answers within a change or two.
+    const QRegion uncovered = m_shapesApplied ? bounding.subtracted(m_bounding) : QRegion();
+    m_uncovered = m_lastUncovered + uncovered;
+    m_lastUncovered = uncovered;
+    m_bounding = bounding;
+    m_input = input;
+    m_shapesApplied = true;
+    xcb_connection_t *connection = xcbConnection();
+    if (!connection || !handle())
+        return;
+    const qreal dpr = devicePixelRatio();
+    const auto set = [&](xcb_shape_kind_t kind, const QRegion &region) {
+        std::vector<xcb_rectangle_t> rects;
+        for (const QRect &r : region) {
+            const int x = qRound(r.x() * dpr), y = qRound(r.y() * dpr);
+            rects.push_back(xcb_rectangle_t{int16_t(x), int16_t(y), uint16_t(qRound((r.x() + r.width()) * dpr) - x),
+                                            uint16_t(qRound((r.y() + r.height()) * dpr) - y)});
+        }
+        // An empty list is an empty shape (where Qt would take an empty mask for none at all).
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, xcb_window_t(winId()), 0,
+                             0, uint32_t(rects.size()), rects.data());
+    };
+    // Qt keeps the visible part as the window's mask too; the pointer monitors read it.
+    if (bounding.isEmpty())
+        set(XCB_SHAPE_SK_BOUNDING, bounding);
+    else
+        setMask(bounding);
+    set(XCB_SHAPE_SK_INPUT, input);
+    xcb_flush(connection);
 }
 
 // No window manager gives an override-redirect window focus: a press asks for it.

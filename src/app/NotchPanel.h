@@ -1,29 +1,52 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegion>
 #include <QVariantMap>
 #include <cstdint>
 
+class CompositorWatch;
 class QQmlEngine;
+class TopmostKeeper;
 
-// The borderless, transparent window over the notch that grows into the open card. It is
-// override-redirect: the window manager neither decorates, moves, shadows nor lists it, it
-// stays above full-screen windows and on every desktop, and it resizes without waiting for a
-// window manager. It takes keyboard focus only when asked or when pressed, so its fields can
-// be typed into, and hands focus back to the window that had it.
-class NotchPanel : public QQuickWindow
+// The borderless, transparent window over the notch that holds the open card. It keeps one
+// size, room for the open card and its shadow; the root view draws the closed strip or the card
+// at the face's rectangle inside it, and the X Shape extension cuts the window down to what is
+// shown (bounding shape) and to what takes the pointer and drops (input shape). Every change
+// of a shape tells the desktop (ShapeNotify), so drag sources that keep a copy of the shapes
+// follow the card as it grows.
+// It is override-redirect: the window manager neither decorates, moves, shadows nor lists it,
+// and it shows on every desktop; it raises itself again when another window comes above it.
+// It takes keyboard focus only when asked or when pressed, so its fields can be typed into,
+// and hands focus back to the window that had it.
+class NotchPanel : public QQuickWindow, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
-    // `contentRect` is in Qt's desktop coordinates.
-    explicit NotchPanel(const QRect &contentRect);
+    // `canvas` is the window's rectangle in Qt's desktop coordinates; `notch`, the closed strip's size.
+    NotchPanel(const QRect &canvas, QSize notch);
     ~NotchPanel() override;
 
-    // Creates the root view with its required properties; it always takes the window's size.
+    // Creates the root view with its required properties; it takes the window's size and is
+    // told the face's rectangle (`frame`) and whether a compositor blends it (`isComposited`).
     bool setRootView(QQmlEngine &engine, const QUrl &url, const QVariantMap &properties);
     QQuickItem *rootItem() const { return m_root; }
+
+    // Where the root view draws its face, in window coordinates; the shapes follow it.
+    void setFace(const QRect &frame);
+    QRect face() const { return m_face; }
+    // Moves and resizes the window itself (a change of screens), keeping the face where it is on screen.
+    void setCanvas(const QRect &canvas);
+    bool isComposited() const;
+    // Sets the shapes for the face now shown, when they changed.
+    Q_INVOKABLE void applyShapes();
+    // Sets them again, changed or not (after something else, like input transparency, replaced them).
+    void reapplyShapes();
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
     // Takes keyboard focus without raising or activating any other window.
     void takeKeyFocus();
@@ -36,7 +59,19 @@ protected:
 
 private:
     bool holdsXFocus(std::uint32_t *current = nullptr) const;
+    int shownFace() const; // a PanelShape::Shows
+    void compositingChanged();
 
     QPointer<QQuickItem> m_root;
     std::uint32_t m_previousFocus = 0;
+    QSize m_notch;
+    QRect m_face;
+    QRegion m_bounding;
+    QRegion m_input;
+    bool m_shapesApplied = false;
+    QRegion m_uncovered; // shown by the last two changes of the shapes
+    QRegion m_lastUncovered;
+    bool m_exposePassed = false;
+    CompositorWatch *m_compositor = nullptr;
+    TopmostKeeper *m_keeper = nullptr;
 };

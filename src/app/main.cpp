@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/GraphicsBackend.h"
 #include "app/PlatformChoice.h"
 #include "app/SingleInstance.h"
 #include "app/TerminateRequests.h"
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     if (!PlatformChoice::apply())
         return 1;
     QApplication app(argc, argv);
+    GraphicsBackend::choose();
     // The tray host shows this as the item's title.
     QApplication::setApplicationName(QStringLiteral("Pellori"));
     // A tray utility: closing the settings window must not end the process.

@@ -475,6 +475,10 @@ void NotchController::finishAnimation()
         return;
     const std::unique_ptr<FrameAnimation> animation = std::move(m_animation);
     m_panel->setFrame(animation->to, true);
+    // A close scheduled against a frame still growing must not stand if the pointer rests in
+    // the slack of the frame the panel has now grown to: no motion would come to cancel it.
+    if (m_isOpen && m_pendingClose)
+        cursorMoved();
     if (animation->completion)
         animation->completion();
 }

@@ -8,6 +8,11 @@ DropArea {
     id: root
     required property NotchController controller
     required property FileShelfStore shelf
+    // A drag out of one of the panel's own chips is no file drag coming in: it passes over the
+    // panel without pinning it on its way in nor unpinning it on its way out.
+    property bool ignoresDrags: false
+    // The drag that entered was taken, so its leaving or its drop ends a file drag.
+    property bool isTracking: false
 
     objectName: "shelfDropTarget"
     z: -1
@@ -20,16 +25,27 @@ DropArea {
     }
 
     onEntered: (drag) => {
-        if (!delegate.validateDrop(drag.urls)) {
+        if (root.ignoresDrags || !delegate.validateDrop(drag.urls)) {
             drag.accepted = false
             return
         }
         // Copy: a source that sees a move would delete the file the shelf only points to.
         drag.accept(Qt.CopyAction)
+        root.isTracking = true
         delegate.dropEntered()
     }
-    onExited: delegate.dropExited()
+    onExited: {
+        if (!root.isTracking)
+            return
+        root.isTracking = false
+        delegate.dropExited()
+    }
     onDropped: (drop) => {
+        if (!root.isTracking) {
+            drop.accepted = false
+            return
+        }
+        root.isTracking = false
         drop.accept(Qt.CopyAction)
         delegate.performDrop(drop.urls)
     }

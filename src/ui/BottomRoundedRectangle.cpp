@@ -6,6 +6,19 @@
 BottomRoundedRectangle::BottomRoundedRectangle(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
+    // Drawn as it shows again: resized while hidden, it was not drawn.
+    connect(this, &QQuickItem::visibleChanged, this, [this] {
+        if (isVisible())
+            update();
+    });
+}
+
+// Qt Quick updates the nodes of hidden items too; painting one costs as much as a shown one.
+QSGNode *BottomRoundedRectangle::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data)
+{
+    if (!isVisible() && node)
+        return node;
+    return QQuickPaintedItem::updatePaintNode(node, data);
 }
 
 qreal BottomRoundedRectangle::effectiveRadius(const QRectF &rect, qreal radius)

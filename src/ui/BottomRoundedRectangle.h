@@ -32,6 +32,7 @@ public:
     void setStrokeWidth(qreal width);
 
     void paint(QPainter *painter) override;
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
 
 signals:
     void radiusChanged();

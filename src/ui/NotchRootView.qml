@@ -3,8 +3,8 @@ import QtQuick
 import QtQuick.Controls
 
 // The view hosted in the panel: the transparent closed face over the notch, or the open card
-// with its top bar, the page of the current mode and the mode switcher. It fills the window,
-// which the controller sizes and animates, so the card grows and shrinks with it.
+// with its top bar, the page of the current mode and the mode switcher. The face is drawn at
+// `frame`, the rectangle the controller animates; the window around it keeps its size.
 Item {
     id: root
 
@@ -18,29 +18,52 @@ Item {
     required property Preferences preferences
     required property NotchController controller
 
-    // The host gives the root the panel's current frame size (the window is resized as it animates).
+    // Where the face is drawn; the host moves it as the panel's frame animates.
+    property rect frame: Qt.rect(0, 0, width, height)
+    // Whether a compositor blends the window with the desktop: without one the shadow is not shown.
+    property bool isComposited: true
+    // The open card's size, where the host knows it: the card's content is laid out at it.
+    property size openSize: Qt.size(0, 0)
+    // Set once the program has started: the card and the configured pages are then built ahead
+    // of the first open and kept.
+    property bool isPrebuilt: false
+    // Which face shows; the host shapes the window after it.
+    readonly property bool showsCard: controller.isOpen
+    // A chip of the open sheet is being dragged out: the drag runs inside that chip.
+    property bool isDraggingOut: false
 
-    // Beneath both faces, so that drop targets inside a page take their drags first and
-    // everything else, the closed notch included, lands here.
-    ShelfDropTarget {
-        anchors.fill: parent
-        controller: root.controller
-        shelf: root.shelf
-    }
+    // Both faces switch at once; the frame's own animation gives the motion.
+    Item {
+        id: face
+        objectName: "face"
+        x: root.frame.x
+        y: root.frame.y
+        width: root.frame.width
+        height: root.frame.height
 
-    // Both faces switch at once; the window's own frame animation gives the motion.
-    Loader {
-        anchors.fill: parent
-        active: !root.controller.isOpen
-        sourceComponent: closedFace
-    }
-    Loader {
-        anchors.fill: parent
-        // A chip dragged out of the panel carries the drag until it ends, also after the panel
-        // closed under it: the sheet stays, hidden, until then.
-        active: root.controller.isOpen || (item !== null && item.isDraggingOut)
-        visible: root.controller.isOpen
-        sourceComponent: openSheet
+        // Beneath both faces, so that drop targets inside a page take their drags first and
+        // everything else, the closed notch included, lands here.
+        ShelfDropTarget {
+            anchors.fill: parent
+            controller: root.controller
+            shelf: root.shelf
+            ignoresDrags: root.isDraggingOut
+        }
+
+        Loader {
+            anchors.fill: parent
+            active: !root.controller.isOpen
+            sourceComponent: closedFace
+        }
+        Loader {
+            anchors.fill: parent
+            // A chip dragged out of the panel carries the drag until it ends, also after the panel
+            // closed under it: the sheet stays, hidden, until then.
+            active: root.isPrebuilt || root.controller.isOpen || root.isDraggingOut
+            visible: root.controller.isOpen
+            enabled: visible
+            sourceComponent: openSheet
+        }
     }
 
     Component {
@@ -66,12 +89,16 @@ Item {
         Item {
             objectName: "openSheet"
             readonly property bool isDraggingOut: page.item !== null && page.item.isDraggingOut === true
-            // The panel holds still under a chip being dragged out: resizing the source window
+            // The panel holds still under a chip being dragged out: closing the source window
             // in the middle of a drag loses the drag's data on X11.
-            onIsDraggingOutChanged: root.controller.isPinned = isDraggingOut
+            onIsDraggingOutChanged: {
+                root.isDraggingOut = isDraggingOut
+                root.controller.isPinned = isDraggingOut
+            }
 
             ShapeShadow {
                 objectName: "cardShadow"
+                visible: root.isComposited
                 anchors.fill: card
                 anchors.margins: -overhang
                 radius: 26
@@ -89,102 +116,165 @@ Item {
                 height: Math.max(0, parent.height - 16)
                 clip: true
 
+                // Square above its rounded bottom band: only the band is painted again as the card
+                // grows (the two overlap where both are square, in the same colour).
+                Rectangle {
+                    width: parent.width
+                    height: Math.max(0, parent.height - 26)
+                    color: Palette.surface
+                }
                 BottomRoundedRectangle {
                     objectName: "cardBackground"
-                    anchors.fill: parent
+                    y: parent.height - height
+                    width: parent.width
+                    height: Math.min(parent.height, 52)
                     radius: 26
                     color: Palette.surface
                 }
 
+                // Laid out once at the open card's size and revealed by the card as it grows, centred
+                // as the card is: laying the page out again at every step of the animation cost
+                // more than drawing the card.
                 Item {
-                    objectName: "topBar"
-                    width: parent.width
-                    height: root.notchHeight
-
-                    Mascot {
-                        objectName: "mascot"
-                        size: 18
-                        x: 14
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-
-                    AbstractButton {
-                        id: settingsButton
-                        objectName: "settingsButton"
-                        readonly property string tip: root.controller.isShowingSettings ? "Close settings" : "Settings"
-                        width: 22
-                        height: 22
-                        padding: 0
-                        anchors.right: parent.right
-                        anchors.rightMargin: 14
-                        anchors.verticalCenter: parent.verticalCenter
-                        hoverEnabled: true
-                        focusPolicy: Qt.NoFocus
-                        Accessible.name: tip
-                        background: Item {}
-                        contentItem: SymbolIcon {
-                            objectName: "settingsSymbol"
-                            symbol: root.controller.isShowingSettings ? "xmark" : "gearshape"
-                            pixelSize: 11
-                            weight: Font.Medium
-                            color: root.controller.isShowingSettings ? Palette.primaryText : Palette.mutedText
-                        }
-                        // Its own tip bound to the text: the shared attached one keeps the text it
-                        // had when its delay began, so a click within the delay left the old text.
-                        ToolTip {
-                            objectName: "settingsTip"
-                            text: settingsButton.tip
-                            visible: settingsButton.hovered
-                            delay: 700
-                        }
-                        onClicked: root.controller.toggleSettings()
-                    }
-                }
-
-                Item {
-                    objectName: "content"
-                    x: 16
-                    y: root.notchHeight
-                    width: Math.max(0, parent.width - 32)
-                    height: Math.max(0, parent.height - root.notchHeight - 8)
-
-                    // A page fills the height left above the switcher: 120 in the open frame.
-                    Loader {
-                        id: page
-                        objectName: "page"
+                    id: sheetContent
+                    objectName: "sheetContent"
+                    width: root.openSize.width > 0 ? root.openSize.width : parent.width
+                    height: root.openSize.height > 0 ? Math.max(0, root.openSize.height - 16) : parent.height
+                    x: Math.round((parent.width - width) / 2)
+                    Item {
+                        objectName: "topBar"
                         width: parent.width
-                        height: Math.max(0, parent.height - switcher.height)
-                        sourceComponent: {
-                            if (root.controller.isShowingSettings)
-                                return settingsPage;
-                            switch (root.controller.module) {
-                            case "files": return filesPage;
-                            case "music": return musicPage;
-                            case "clipboard": return clipboardPage;
-                            default: return tasksPage;
+                        height: root.notchHeight
+
+                        Mascot {
+                            objectName: "mascot"
+                            size: 18
+                            x: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+
+                        AbstractButton {
+                            id: settingsButton
+                            objectName: "settingsButton"
+                            readonly property string tip: root.controller.isShowingSettings ? "Close settings" : "Settings"
+                            width: 22
+                            height: 22
+                            padding: 0
+                            anchors.right: parent.right
+                            anchors.rightMargin: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            hoverEnabled: true
+                            focusPolicy: Qt.NoFocus
+                            Accessible.name: tip
+                            background: Item {}
+                            contentItem: SymbolIcon {
+                                objectName: "settingsSymbol"
+                                symbol: root.controller.isShowingSettings ? "xmark" : "gearshape"
+                                pixelSize: 11
+                                weight: Font.Medium
+                                color: root.controller.isShowingSettings ? Palette.primaryText : Palette.mutedText
                             }
+                            // Its own tip bound to the text: the shared attached one keeps the text it
+                            // had when its delay began, so a click within the delay left the old text.
+                            ToolTip {
+                                objectName: "settingsTip"
+                                text: settingsButton.tip
+                                visible: settingsButton.hovered
+                                delay: 700
+                            }
+                            onClicked: root.controller.toggleSettings()
                         }
                     }
 
-                    ModuleSwitcher {
-                        id: switcher
-                        objectName: "moduleSwitcher"
-                        y: page.height
-                        width: parent.width
-                        height: 22
-                        controller: root.controller
-                        preferences: root.preferences
+                    Item {
+                        objectName: "content"
+                        x: 16
+                        y: root.notchHeight
+                        width: Math.max(0, parent.width - 32)
+                        height: Math.max(0, parent.height - root.notchHeight - 8)
+
+                        // A page fills the height left above the switcher: 120 in the open frame. Once
+                        // prebuilt, every configured page is kept and only the current one shows.
+                        Item {
+                            id: page
+                            objectName: "page"
+                            width: parent.width
+                            height: Math.max(0, parent.height - switcher.height)
+
+                            readonly property string current: {
+                                if (root.controller.isShowingSettings)
+                                    return "settings";
+                                const m = root.controller.module;
+                                return m === "files" || m === "music" || m === "clipboard" ? m : "tasks";
+                            }
+                            readonly property Item item: {
+                                switch (current) {
+                                case "settings": return settingsSlot.item;
+                                case "files": return filesSlot.item;
+                                case "music": return musicSlot.item;
+                                case "clipboard": return clipboardSlot.item;
+                                default: return tasksSlot.item;
+                                }
+                            }
+
+                            component PageSlot: Loader {
+                                required property string name
+                                anchors.fill: parent
+                                active: page.current === name
+                                        || (root.isPrebuilt && root.preferences.configuredModules.indexOf(name) >= 0)
+                                visible: page.current === name
+                                // A hidden page takes no focus: its fields must not pin the panel.
+                                enabled: visible
+                            }
+                            PageSlot { id: tasksSlot; name: "tasks"; sourceComponent: tasksPage }
+                            PageSlot { id: filesSlot; name: "files"; sourceComponent: filesPage }
+                            PageSlot { id: musicSlot; name: "music"; sourceComponent: musicPage }
+                            PageSlot { id: clipboardSlot; name: "clipboard"; sourceComponent: clipboardPage }
+                            PageSlot { id: settingsSlot; name: "settings"; sourceComponent: settingsPage }
+                        }
+
+                        ModuleSwitcher {
+                            id: switcher
+                            objectName: "moduleSwitcher"
+                            y: page.height
+                            width: parent.width
+                            height: 22
+                            controller: root.controller
+                            preferences: root.preferences
+                        }
                     }
                 }
             }
 
-            BottomRoundedRectangle {
-                objectName: "cardOutline"
-                anchors.fill: card
-                radius: 26
-                color: "transparent"
-                strokeColor: Palette.hairline
-                strokeWidth: 1
+            // The hairline the same way: straight lines down to the band, and below them the band's
+            // own outline, its top edge (inside the card) cut off.
+            Item {
+                id: outline
+                x: card.x
+                y: card.y
+                width: card.width
+                height: card.height
+                readonly property bool banded: height >= 52
+                readonly property real straight: banded ? height - 26 : 0
+                Rectangle { width: parent.width; height: outline.banded ? 1 : 0; color: Palette.hairline }
+                Rectangle { width: 1; height: outline.straight; color: Palette.hairline }
+                Rectangle { x: parent.width - 1; width: 1; height: outline.straight; color: Palette.hairline }
+                Item {
+                    y: outline.straight
+                    width: parent.width
+                    height: parent.height - outline.straight
+                    clip: outline.banded
+                    BottomRoundedRectangle {
+                        objectName: "cardOutline"
+                        y: outline.banded ? -26 : 0
+                        width: parent.width
+                        height: outline.banded ? 52 : parent.height
+                        radius: 26
+                        color: "transparent"
+                        strokeColor: Palette.hairline
+                        strokeWidth: 1
+                    }
+                }
             }
         }
     }

@@ -79,6 +79,19 @@ void boxColumns(QImage &image, int r, QImage &source, std::vector<int> &sums)
 ShapeShadow::ShapeShadow(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
+    // Drawn as it shows again: resized while hidden, it was not drawn.
+    connect(this, &QQuickItem::visibleChanged, this, [this] {
+        if (isVisible())
+            update();
+    });
+}
+
+// Qt Quick updates the nodes of hidden items too; painting one costs as much as a shown one.
+QSGNode *ShapeShadow::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data)
+{
+    if (!isVisible() && node)
+        return node;
+    return QQuickPaintedItem::updatePaintNode(node, data);
 }
 
 void ShapeShadow::changed()
@@ -216,16 +229,37 @@ void ShapeShadow::paint(QPainter *painter)
         painter->drawImage(QRectF(0, 0, width(), height()), render(pixels, dpr));
         return;
     }
-    if (m_reference.isNull() || m_referenceDpr != dpr || m_reference.width() != pixels.width()
+    // Across as well: columns left of `left` and from `right` (counted from the end) hold the sides
+    // and the corners, the columns between are all alike; so a card growing in width (the open
+    // animation) is drawn from the same blurred picture instead of being blurred at every step.
+    const int left = int(std::ceil((shape.left() + m_radius) * dpr)) + 1 + reach;
+    const int right = pixels.width() - int(std::floor((shape.right() - m_radius) * dpr)) + 1 + reach;
+    const bool across = shape.width() >= 2 * m_radius && pixels.width() > left + right + 1;
+    const int referenceWidth = across ? left + right + 1 : pixels.width();
+    if (m_reference.isNull() || m_referenceDpr != dpr || m_reference.width() != referenceWidth
         || m_reference.height() != referenceHeight) {
-        m_reference = render(QSize(pixels.width(), referenceHeight), dpr);
+        m_reference = render(QSize(referenceWidth, referenceHeight), dpr);
         m_referenceDpr = dpr;
     }
-    const qreal w = width();
-    const qreal pw = pixels.width();
-    const qreal middle = pixels.height() - top - bottom;
-    painter->drawImage(QRectF(0, 0, w, top / dpr), m_reference, QRectF(0, 0, pw, top));
-    painter->drawImage(QRectF(0, top / dpr, w, middle / dpr), m_reference, QRectF(0, top, pw, 1));
-    painter->drawImage(QRectF(0, (top + middle) / dpr, w, bottom / dpr), m_reference,
-                       QRectF(0, referenceHeight - bottom, pw, bottom));
+    // Slices as {start in the item, length in the item, start in the reference, length there},
+    // in device pixels; a middle slice is one row or column of the reference, stretched.
+    struct Slice {
+        int at, length, from, span;
+    };
+    const int middleRows = pixels.height() - top - bottom;
+    const Slice rows[] = {{0, top, 0, top}, {top, middleRows, top, 1},
+                          {top + middleRows, bottom, referenceHeight - bottom, bottom}};
+    std::vector<Slice> cols;
+    if (across) {
+        const int middleCols = pixels.width() - left - right;
+        cols = {{0, left, 0, left}, {left, middleCols, left, 1},
+                {left + middleCols, right, referenceWidth - right, right}};
+    } else {
+        cols = {{0, pixels.width(), 0, pixels.width()}};
+    }
+    for (const Slice &row : rows) {
+        for (const Slice &col : cols)
+            painter->drawImage(QRectF(col.at / dpr, row.at / dpr, col.length / dpr, row.length / dpr), m_reference,
+                               QRectF(col.from, row.from, col.span, row.span));
+    }
 }

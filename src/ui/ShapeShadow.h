@@ -47,6 +47,7 @@ public:
     QImage render(QSize pixels, qreal dpr) const;
 
     void paint(QPainter *painter) override;
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
 
 signals:
     void shapeChanged();

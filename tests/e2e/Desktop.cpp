@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <memory>
 
@@ -86,7 +87,7 @@ Window findTitled(::Display *x, Window in, const QString &wanted)
 
 namespace Desktop {
 
-QRect panelFrame()
+QRegion panelShape(int kind)
 {
     Connection d;
     if (!d.x)
@@ -96,11 +97,21 @@ QRect panelFrame()
         if (!XGetWindowAttributes(d.x, w, &a) || !a.override_redirect || a.map_state != IsViewable)
             continue;
         // A drag's icon is a window of the program too, but never at the top as wide as the strip.
-        if (className(d.x, w) == QLatin1String("Pellori") && a.y == 0 && a.width >= 190)
-            return rootRect(d.x, w, a);
+        if (className(d.x, w) != QLatin1String("Pellori") || a.y != 0 || a.width < 190)
+            continue;
+        int count = 0, ordering = 0;
+        XRectangle *rects = XShapeGetRectangles(d.x, w, kind, &count, &ordering);
+        QRegion region;
+        for (int i = 0; i < count; ++i)
+            region += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+        if (rects)
+            XFree(rects);
+        return region.translated(rootRect(d.x, w, a).topLeft());
     }
     return {};
 }
+
+QRect panelFrame() { return panelShape(ShapeInput).boundingRect(); }
 
 QRect windowFrame(const QString &wanted)
 {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -14,9 +15,12 @@
 // pointer moved by hand, and pictures of the screen.
 namespace Desktop {
 
-// Where the panel is: the program's override-redirect window at the top of the screen, or an empty
-// rectangle while none is mapped.
+// Where the panel is: the frame of the program's override-redirect window at the top of the
+// screen (its window keeps one size; the input shape follows the frame), or an empty rectangle
+// while none is mapped.
 QRect panelFrame();
+// A shape of that window in root coordinates: ShapeBounding (what shows) or ShapeInput.
+QRegion panelShape(int kind);
 
 // The frame (the client area, in root coordinates) of the mapped window with this title.
 QRect windowFrame(const QString &title);
@@ -33,19 +37,20 @@ inline bool key(const QString &chord)
     return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), chord}) == 0;
 }
 
-// Moves the pointer there in steps of a few points, as a hand does, letting the programs keep up.
-inline void glide(XTestPointer &pointer, QPoint to)
+// Moves the pointer there in steps of a few points, as a hand does, letting the programs keep
+// up; `stepMs` paces the hand (a slow hand takes longer per step).
+inline void glide(XTestPointer &pointer, QPoint to, int stepMs = 5)
 {
     for (;;) {
         const QPoint from = pointer.position(), delta = to - from;
         const int distance = std::max(std::abs(delta.x()), std::abs(delta.y()));
         if (distance <= 6) {
             pointer.moveTo(to);
-            QTest::qWait(5);
+            QTest::qWait(stepMs);
             return;
         }
         pointer.moveTo(from + delta * (6.0 / distance));
-        QTest::qWait(5);
+        QTest::qWait(stepMs);
     }
 }
 

@@ -5,9 +5,11 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QRegion>
 #include <QStringList>
 #include <QtTest>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -156,6 +158,25 @@ public:
     }
 
     QRect geometryOf(xcb_window_t id) const { return window(id).geometry; }
+
+    // A shape of a window (XCB_SHAPE_SK_BOUNDING or XCB_SHAPE_SK_INPUT), in root coordinates.
+    QRegion shapeOf(xcb_window_t id, xcb_shape_kind_t kind) const
+    {
+        const QRect geometry = geometryOf(id);
+        std::unique_ptr<xcb_shape_get_rectangles_reply_t, decltype(&std::free)> reply(
+            xcb_shape_get_rectangles_reply(m_connection, xcb_shape_get_rectangles(m_connection, id, kind), nullptr),
+            &std::free);
+        QRegion region;
+        if (!reply)
+            return region;
+        const xcb_rectangle_t *r = xcb_shape_get_rectangles_rectangles(reply.get());
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
+            region += QRect(r[i].x, r[i].y, r[i].width, r[i].height);
+        return region.translated(geometry.topLeft());
+    }
+
+    // Where a shaped window takes the pointer and drops: the extent of its input shape.
+    QRect inputFrameOf(xcb_window_t id) const { return shapeOf(id, XCB_SHAPE_SK_INPUT).boundingRect(); }
 
     // The window that has the keyboard focus, as the server sees it.
     xcb_window_t focusedWindow() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesktopDriver.h"
 #include "PelloriProcess.h"
 
 #include <QImage>
@@ -87,32 +88,6 @@ inline std::unique_ptr<QProcess> copy(const QByteArray &text)
 
 inline QByteArray paste() { return run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}).output; }
 
-// The frame of the first mapped window of process `pid`, or an empty rectangle.
-inline QRect windowFrame(qint64 pid)
-{
-    const Result ids = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
-    const QByteArray id = ids.output.split('\n').value(0).trimmed();
-    if (id.isEmpty())
-        return {};
-    // "X=..\nY=..\nWIDTH=..\nHEIGHT=..\n..."
-    const Result g = run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", QString::fromLatin1(id)});
-    QRect frame;
-    for (const QByteArray &line : g.output.split('\n')) {
-        const int eq = line.indexOf('=');
-        const QByteArray key = line.left(eq);
-        const int value = line.mid(eq + 1).toInt();
-        if (key == "X")
-            frame.moveLeft(value);
-        else if (key == "Y")
-            frame.moveTop(value);
-        else if (key == "WIDTH")
-            frame.setWidth(value);
-        else if (key == "HEIGHT")
-            frame.setHeight(value);
-    }
-    return frame;
-}
-
 // What a part of the screen shows now.
 inline QImage grab(const QRect &area)
 {
@@ -145,6 +120,14 @@ inline const QPoint settingsButton(card.right() + 1 - 14 - 11, 12);
 inline const QPoint playPauseButton(page.x() + (page.width() - (4 * 20 + 3 * 22)) / 2 + 2 * (20 + 22) + 10,
                                     page.bottom() + 1 - 4 - 15);
 
+// The frame of the program's panel: its window keeps one size, its input shape follows the frame.
+inline QRect frame(PelloriProcess &pellori)
+{
+    const DesktopDriver desktop;
+    const DesktopDriver::Window panel = desktop.panelOf(pellori.process().processId());
+    return panel.id == XCB_NONE ? QRect() : desktop.inputFrameOf(panel.id);
+}
+
 inline QByteArrayList openedModules(const QByteArray &errorOutput)
 {
     QByteArrayList modules;
@@ -163,14 +146,14 @@ inline bool open(PelloriProcess &pellori)
     if (!DesktopUser::warp({strip.center().x(), 700}) || !DesktopUser::moveTo(strip.center()))
         return false;
     return QTest::qWaitFor([&] { return openedModules(pellori.errorOutput()).size() > before; }, 5000)
-        && QTest::qWaitFor([&] { return DesktopUser::windowFrame(pellori.process().processId()) == card; }, 5000);
+        && QTest::qWaitFor([&] { return frame(pellori) == card; }, 5000);
 }
 
 // The hand leaves for the middle of the screen; true once the panel is back on the strip.
 inline bool leave(PelloriProcess &pellori)
 {
     return DesktopUser::moveTo({strip.center().x(), 600})
-        && QTest::qWaitFor([&] { return DesktopUser::windowFrame(pellori.process().processId()) == strip; }, 5000);
+        && QTest::qWaitFor([&] { return frame(pellori) == strip; }, 5000);
 }
 
 inline QByteArray lastOpenedModule(PelloriProcess &pellori)

@@ -41,7 +41,8 @@ public:
         QTRY_COMPARE_WITH_TIMEOUT(frame(), closedFrame, 5000);
     }
 
-    QRect frame() const { return desktop.geometryOf(panel); }
+    // The panel's frame: the window keeps one size, its input shape follows the frame.
+    QRect frame() const { return desktop.inputFrameOf(panel); }
     bool isViewable() const { return desktop.window(panel).isViewable; }
 
     // The lines the program has written to standard error so far.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -27,6 +28,17 @@ public:
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    }
+    // The paths in shelf.json, in order.
+    static QStringList storedShelf()
+    {
+        QFile f(dataPath(QStringLiteral("shelf.json")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList paths;
+        for (const auto &v : QJsonDocument::fromJson(f.readAll()).array())
+            paths << v.toString();
+        return paths;
     }
     static QJsonObject readObject(const QString &path)
     {

@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(history().at(0).id, before.at(1).id);
         QCOMPARE(history().at(1).id, before.at(0).id);
         // A click inside the panel is not a click elsewhere: the panel stays open.
-        QCOMPARE(DesktopUser::windowFrame(m_pellori->process().processId()), Panel::card);
+        QCOMPARE(Panel::frame(*m_pellori), Panel::card);
         DesktopUser::screenshot(QStringLiteral("clipboard-page-after-click"), Panel::card);
     }
 

@@ -73,7 +73,7 @@ private slots:
         QVERIFY(DesktopUser::click());
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(DesktopUser::grab(button) == pauseSymbol, 5000);
-        QCOMPARE(DesktopUser::windowFrame(m_pellori->process().processId()), Panel::card);
+        QCOMPARE(Panel::frame(*m_pellori), Panel::card);
     }
 
     void cleanupTestCase() { m_mpv.stop(); }

@@ -43,7 +43,10 @@ private slots:
         PanelSession s;
         STEP(s.start());
         const DesktopDriver::Window panel = s.desktop.window(s.panel);
-        QCOMPARE(panel.geometry, PanelSession::closedFrame);
+        QCOMPARE(s.frame(), PanelSession::closedFrame);
+        // The window holds the open card; only the strip shows.
+        QCOMPARE(s.desktop.shapeOf(s.panel, XCB_SHAPE_SK_BOUNDING), QRegion(PanelSession::closedFrame));
+        QVERIFY(panel.geometry.contains(PanelSession::openFrame));
         QVERIFY(panel.isOverrideRedirect);
         QVERIFY(panel.isViewable);
     }
@@ -119,7 +122,14 @@ private slots:
         // Backwards from the first mode wraps to the last.
         QVERIFY(DesktopDriver::key("ctrl+Left"));
         QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("clipboard"), 5000);
+        QVERIFY(DesktopDriver::key("ctrl+Left"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("music"), 5000);
         QCOMPARE(s.frame(), PanelSession::openFrame);
+        // Every mode shown, opened and closed: nothing but the debug lines on standard error.
+        QVERIFY(DesktopDriver::key("Escape"));
+        STEP(s.waitClosed());
+        for (const QByteArray &line : s.errorLines())
+            QVERIFY2(line.startsWith("started notch=") || line.startsWith("open module="), line.constData());
     }
 
     void dismissal_data()

@@ -4,6 +4,7 @@
 #include "PelloriProcess.h"
 #include "shelf/ShelfPeers.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,17 +21,6 @@ QString makeFile(const QTemporaryDir &dir, const QString &name)
     return path;
 }
 
-QStringList storedShelf()
-{
-    QFile f(PelloriProcess::dataPath(QStringLiteral("shelf.json")));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList paths;
-    for (const auto &v : QJsonDocument::fromJson(f.readAll()).array())
-        paths << v.toString();
-    return paths;
-}
-
 void storeShelf(const QStringList &paths)
 {
     PelloriProcess::writeFile(PelloriProcess::dataPath(QStringLiteral("shelf.json")),
@@ -44,6 +34,25 @@ QByteArray encoded(const QString &path) { return QUrl::fromLocalFile(path).toEnc
 QPoint chipCentre(int index) { return {476 + 16 + 62 + 12 + 1 + 12 + 31 + index * (62 + 10), 24 + 60}; }
 
 const QPoint kStrip(756, 12);
+
+// Lines on standard error that come from QML: a warning of a view in normal use is a fault.
+QByteArrayList qmlWarnings(const QByteArray &errorOutput)
+{
+    QByteArrayList found;
+    for (const QByteArray &line : errorOutput.split('\n')) {
+        if (line.contains("qml") || line.contains("QML") || line.contains("Binding loop"))
+            found << line;
+    }
+    return found;
+}
+
+int countOf(const DragPeer &peer, const QString &word)
+{
+    int n = 0;
+    for (const QString &line : peer.lines)
+        n += line.startsWith(word + QLatin1Char(' '));
+    return n;
+}
 
 } // namespace
 
@@ -105,7 +114,7 @@ private slots:
         QVERIFY(pellori.errorOutput().count("open module=") == 1);
 
         hand.release();
-        QTRY_COMPARE(storedShelf(), (QStringList{a, b, old}));
+        QTRY_COMPARE(PelloriProcess::storedShelf(), (QStringList{a, b, old}));
         QTRY_VERIFY(peer.saw("drag-done"));
         QCOMPARE(peer.number("drag-done"), int(Qt::CopyAction));
         Desktop::keepShot(QStringLiteral("files-after-drop"), Desktop::openPanel);
@@ -149,9 +158,7 @@ private slots:
         QVERIFY(shown.first().at(0).toStringList().first().endsWith("/notes%231.txt"));
 
         // The first chip dragged into the other application's window: the program survives the
-        // panel's own drag and the peer gets the drop. Its data is checked where it is reliable,
-        // between two test programs (tst_xdnd): here the peer is now and then handed a drop
-        // without data, which is not understood yet.
+        // panel's own drag and the peer gets the drop with the file's URL.
         Desktop::glide(hand, chipCentre(0));
         hand.press();
         Desktop::glide(hand, chipCentre(0) + QPoint(40, 0));
@@ -162,14 +169,62 @@ private slots:
         QTRY_VERIFY2(peer.number("moved") > moves, pellori.errorOutput().constData());
         hand.release();
         QTRY_VERIFY_WITH_TIMEOUT(peer.saw("dropped"), 5000);
-        const QString expected = "dropped " + QString::fromLatin1(encoded(report));
-        if (peer.last("dropped") != expected)
-            qWarning("the chip's drop reached the peer without its file URL");
+        QCOMPARE(peer.last("dropped"), "dropped " + QString::fromLatin1(encoded(report)));
         // A copy: the shelf and the file stay as they were.
-        QCOMPARE(storedShelf(), (QStringList{report, notes}));
+        QCOMPARE(PelloriProcess::storedShelf(), (QStringList{report, notes}));
         QVERIFY(QFile::exists(report));
         QCOMPARE(shown.count(), 1);
         QCOMPARE(pellori.process().state(), QProcess::Running);
+        QCOMPARE(qmlWarnings(pellori.errorOutput()), QByteArrayList());
+    }
+
+    // A slow hand: over a second from the chip, across the card and out to the other window.
+    // The drag passes over the panel's own drop target on its way; the panel stays pinned
+    // under it and the file's URL arrives every time.
+    void chipDraggedOutSlowlyDeliversItsFile()
+    {
+        const QString report = makeFile(m_files, "slow report.txt");
+        storeShelf({report});
+        PelloriProcess::writeFile(PelloriProcess::configPath(), R"({"lastModule": "files"})");
+        PelloriProcess pellori;
+        startPellori(pellori);
+        if (QTest::currentTestFailed())
+            return;
+        DragPeer peer;
+        QVERIFY(peer.start(QPoint(900, 400)));
+        QTRY_VERIFY(peer.saw("at"));
+        const QString expected = "dropped " + QString::fromLatin1(encoded(report));
+
+        XTestPointer hand;
+        hand.moveTo(QPoint(756, 300));
+        for (int attempt = 1; attempt <= 20; ++attempt) {
+            const int opens = pellori.errorOutput().count("open module=");
+            Desktop::glide(hand, kStrip);
+            QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().count("open module=") > opens, 5000);
+            QTRY_COMPARE(Desktop::panelFrame(), Desktop::openPanel);
+            Desktop::glide(hand, chipCentre(0));
+            const int drops = countOf(peer, QStringLiteral("dropped"));
+            QElapsedTimer took;
+            took.start();
+            hand.press();
+            Desktop::glide(hand, chipCentre(0) + QPoint(40, 0), 20);
+            Desktop::glide(hand, QPoint(900, 150), 20);
+            // Out of the card and its slack: the drag's own leaving must not unpin the panel.
+            Desktop::glide(hand, peer.centre(), 20);
+            QCOMPARE(Desktop::panelFrame(), Desktop::openPanel);
+            QTRY_VERIFY_WITH_TIMEOUT(peer.saw("entered"), 5000);
+            Desktop::glide(hand, peer.centre() + QPoint(20, 10), 20);
+            hand.release();
+            QVERIFY2(took.elapsed() > 1000, qPrintable(QString::number(took.elapsed())));
+            QTRY_VERIFY_WITH_TIMEOUT(countOf(peer, QStringLiteral("dropped")) > drops, 5000);
+            QVERIFY2(peer.last("dropped") == expected,
+                     qPrintable(QStringLiteral("try %1: %2").arg(attempt).arg(peer.last("dropped"))));
+            // Pinned no longer: the panel closes behind the drop.
+            QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 5000);
+            Desktop::glide(hand, QPoint(756, 300));
+        }
+        QCOMPARE(PelloriProcess::storedShelf(), QStringList{report});
+        QCOMPARE(qmlWarnings(pellori.errorOutput()), QByteArrayList());
     }
 };
 

@@ -172,6 +172,25 @@ private slots:
         QVERIFY(!f->controller.isOpen());
     }
 
+    // A close scheduled in the last steps of the animation, with the pointer outside the frame of
+    // that moment but inside the slack of the finished one, is dropped when the frame arrives.
+    void pendingCloseIsCheckedAgainstTheFinishedFrame()
+    {
+        auto f = startedFixture();
+        hoverOpen(*f);
+        f->clock.advance(0.2);
+        const QRectF now = panelOf(*f).frame();
+        QVERIFY(now.y() > kOpen.y());
+        // Below the open frame: outside the frame of now grown by 6, inside the open one's slack.
+        const QPointF resting(kOpen.center().x(), (now.y() - 6 + kOpen.y() - 6) / 2);
+        QVERIFY(resting.y() < now.y() - 6 && resting.y() > kOpen.y() - 6);
+        f->monitors.moveTo(resting);
+        f->clock.advance(0.02); // the animation ends
+        QVERIFY(near(panelOf(*f).frame(), kOpen, 1e-9));
+        f->clock.advance(1);
+        QVERIFY(f->controller.isOpen());
+    }
+
     // ---- pinning ----
 
     void pinnedPanelStillClosesOnDemand_data()

@@ -1,5 +1,6 @@
 #include "PanelUnderTest.h"
 #include "XTestDriver.h"
+#include "platform/linux/ScreenCoordinates.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -7,6 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QProcess>
+#include <QRegion>
+
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -46,6 +51,59 @@ ServerView serverView(QWindow *window)
     return view;
 }
 
+// A shape of the window as the X server has it, in root coordinates.
+QRegion serverShape(QWindow *window, xcb_shape_kind_t kind)
+{
+    xcb_connection_t *c = connection();
+    const auto id = xcb_window_t(window->winId());
+    QRegion region;
+    if (auto reply = owned(xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, id, kind), nullptr))) {
+        const xcb_rectangle_t *r = xcb_shape_get_rectangles_rectangles(reply.get());
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
+            region += QRect(r[i].x, r[i].y, r[i].width, r[i].height);
+    }
+    return region.translated(serverView(window).geometry.topLeft());
+}
+
+// Another client that asks for ShapeNotify on a window, as GTK's drag sources do for every
+// top-level window they may drop on, and counts what it is sent.
+class ShapeListener
+{
+public:
+    explicit ShapeListener(QWindow *window)
+        : m_c(xcb_connect(nullptr, nullptr))
+        , m_window(xcb_window_t(window->winId()))
+    {
+        m_event = xcb_get_extension_data(m_c, &xcb_shape_id)->first_event + XCB_SHAPE_NOTIFY;
+        xcb_shape_select_input(m_c, m_window, 1);
+        // Selected once the server has answered something sent after it.
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    }
+    ~ShapeListener() { xcb_disconnect(m_c); }
+
+    // ShapeNotify events of each kind received so far.
+    int count(xcb_shape_kind_t kind)
+    {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(m_c)) {
+            if ((e->response_type & 0x7f) == m_event) {
+                auto *notify = reinterpret_cast<xcb_shape_notify_event_t *>(e);
+                if (notify->affected_window == m_window)
+                    ++m_counts[notify->shape_kind];
+            }
+            std::free(e);
+        }
+        return m_counts[kind];
+    }
+
+private:
+    xcb_connection_t *m_c;
+    xcb_window_t m_window;
+    uint8_t m_event = 0;
+    std::map<int, int> m_counts;
+};
+
+const QRect kCanvas(460, 0, 592, 190);
+
 // Position of a window's top-level ancestor in the root's stacking order (higher is on top).
 int stackingIndex(xcb_window_t window)
 {
@@ -84,6 +142,11 @@ private slots:
     void drawsNothingWhereTheViewDrawsNothing();
     void setFrame_data();
     void setFrame();
+    void shapesFollowTheRootViewsFace_data();
+    void shapesFollowTheRootViewsFace();
+    void everyShapeChangeIsSentToOtherClients();
+    void aFrameOutsideTheWindowMovesIt();
+    void shadowBandShowsOnlyUnderACompositor();
     void orderOutHidesButASnapNeverUnmaps();
     void takesKeyFocusOnlyWhenAskedAndGivesItBack();
     void pressInsideTakesKeyFocusForTyping();
@@ -117,9 +180,13 @@ void TestNotchPanel::isAnOverrideRedirectTransparentWindowOnTheNotch()
     QVERIFY(view.overrideRedirect);
     QVERIFY(view.viewable);
     QCOMPARE(view.depth, 32);
-    QCOMPARE(view.geometry, QRect(661, 0, 190, 24));
+    // Room for the open card and its shadow; the strip is what shows and takes input.
+    QCOMPARE(view.geometry, kCanvas);
+    QCOMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(661, 0, 190, 24));
+    QCOMPARE(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING), QRegion(661, 0, 190, 24));
     QCOMPARE(panel.panel->frame(), PanelUnderTest::notchRect);
-    QCOMPARE(panel.window->rootItem()->size(), QSizeF(190, 24));
+    QCOMPARE(panel.window->rootItem()->size(), QSizeF(592, 190));
+    QCOMPARE(panel.window->rootItem()->property("frame").toRectF(), QRectF(201, 0, 190, 24));
 }
 
 void TestNotchPanel::hostsTheRootViewWithItsObjects()
@@ -132,7 +199,9 @@ void TestNotchPanel::hostsTheRootViewWithItsObjects()
     QCOMPARE(root->property("store").value<QObject *>(), &panel.objects.store);
     QCOMPARE(root->property("focusTimer").value<QObject *>(), &panel.objects.focusTimer);
     QCOMPARE(root->property("controller").value<QObject *>(), &panel.objects.controller);
-    QCOMPARE(root->size(), QSizeF(190, 24));
+    QCOMPARE(root->size(), QSizeF(592, 190));
+    QCOMPARE(root->property("frame").toRectF(), QRectF(201, 0, 190, 24));
+    QCOMPARE(root->property("isComposited").toBool(), false);
 }
 
 void TestNotchPanel::drawsNothingWhereTheViewDrawsNothing()
@@ -153,7 +222,7 @@ void TestNotchPanel::drawsNothingWhereTheViewDrawsNothing()
 void TestNotchPanel::setFrame_data()
 {
     QTest::addColumn<QRectF>("frame");
-    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("window"); // where the face is, in root coordinates
 
     QTest::newRow("open card") << QRectF(476, 792, 560, 190) << QRect(476, 0, 560, 190);
     QTest::newRow("collapsing") << QRectF(476, 942, 560, 40) << QRect(476, 0, 560, 40);
@@ -172,8 +241,120 @@ void TestNotchPanel::setFrame()
     panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
     panel.panel->setFrame(frame, true);
     QCOMPARE(panel.panel->frame(), frame);
-    QTRY_COMPARE(serverView(panel.window).geometry, window);
-    QTRY_COMPARE(panel.window->rootItem()->size(), QSizeF(window.size()));
+    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(window));
+    // The window itself holds still.
+    QCOMPARE(serverView(panel.window).geometry, kCanvas);
+    QCOMPARE(panel.window->rootItem()->size(), QSizeF(592, 190));
+    QCOMPARE(panel.window->rootItem()->property("frame").toRectF(), QRectF(window.translated(-kCanvas.topLeft())));
+}
+
+// With the program's root view: the closed strip shows only itself, also while a shrinking
+// frame is still wider; the open card shows its rounded outline and no shadow band (no
+// compositor runs here). Input is the frame, cut down by what shows.
+void TestNotchPanel::shapesFollowTheRootViewsFace_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QRectF>("frame");
+    QTest::addColumn<QRegion>("bounding");
+
+    QTest::newRow("closed") << false << PanelUnderTest::notchRect << QRegion(661, 0, 190, 24);
+    QTest::newRow("collapsing") << false << QRectF(476, 942, 560, 40) << QRegion(661, 0, 190, 24);
+    QRegion card = QRegion(476, 0, 560, 174);
+    QTest::newRow("open") << true << QRectF(476, 792, 560, 190) << card;
+}
+
+void TestNotchPanel::shapesFollowTheRootViewsFace()
+{
+    QFETCH(bool, open);
+    QFETCH(QRectF, frame);
+    QFETCH(QRegion, bounding);
+
+    PanelUnderTest panel(QUrl(QStringLiteral("qrc:/Pellori/NotchRootView.qml")));
+    QVERIFY(panel.show());
+    // The fixture's controller opens over a panel of its own: the view here follows its state.
+    panel.objects.controller.start();
+    if (open)
+        panel.objects.controller.beginFileDrag();
+    QCOMPARE(panel.objects.controller.isOpen(), open);
+    panel.panel->setFrame(frame, true);
+    const QRect input = ScreenCoordinates::toQtPixels(frame);
+    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(input));
+    const QRegion shown = serverShape(panel.window, XCB_SHAPE_SK_BOUNDING);
+    if (!open) {
+        QCOMPARE(shown, bounding);
+        return;
+    }
+    // The card less its two rounded bottom corners: in at the middle of the bottom row, out
+    // at the corner pixels, nothing of the band below.
+    QVERIFY(shown.subtracted(bounding).isEmpty());
+    QCOMPARE(shown.boundingRect(), bounding.boundingRect());
+    QVERIFY(shown.contains(QPoint(756, 173)));
+    QVERIFY(!shown.contains(QPoint(476, 173)));
+    QVERIFY(!shown.contains(QPoint(1035, 173)));
+    QVERIFY(!shown.contains(QPoint(476 + 5, 173 - 5)));
+    QVERIFY(shown.contains(QPoint(476, 173 - 26)));
+    QVERIFY(!shown.intersects(QRect(476, 174, 560, 16)));
+}
+
+// GTK's drag sources keep each window's shapes and refresh them only on ShapeNotify: a frame
+// that grows without one leaves them dropping on the strip's old outline.
+void TestNotchPanel::everyShapeChangeIsSentToOtherClients()
+{
+    PanelUnderTest panel;
+    QVERIFY(panel.show());
+    ShapeListener gtk(panel.window);
+    QCOMPARE(gtk.count(XCB_SHAPE_SK_INPUT), 0);
+    panel.panel->setFrame(QRectF(600, 900, 300, 82), true);
+    QTRY_COMPARE(gtk.count(XCB_SHAPE_SK_INPUT), 1);
+    QTRY_COMPARE(gtk.count(XCB_SHAPE_SK_BOUNDING), 1);
+    panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
+    QTRY_COMPARE(gtk.count(XCB_SHAPE_SK_INPUT), 2);
+    QTRY_COMPARE(gtk.count(XCB_SHAPE_SK_BOUNDING), 2);
+    // The same frame again changes nothing and says nothing.
+    panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
+    panel.panel->setFrame(PanelUnderTest::notchRect, true);
+    QTRY_COMPARE(gtk.count(XCB_SHAPE_SK_INPUT), 3);
+    QCOMPARE(gtk.count(XCB_SHAPE_SK_BOUNDING), 3);
+}
+
+// After a change of screens the frame may lie elsewhere: the window follows it.
+void TestNotchPanel::aFrameOutsideTheWindowMovesIt()
+{
+    PanelUnderTest panel;
+    QVERIFY(panel.show());
+    panel.panel->setFrame(QRectF(100, 958, 190, 24), true);
+    QTRY_COMPARE(serverView(panel.window).geometry, QRect(-101, 0, 592, 190));
+    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(100, 0, 190, 24));
+    panel.panel->setFrame(QRectF(-85, 792, 560, 190), true);
+    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(-85, 0, 560, 190));
+    QCOMPARE(serverView(panel.window).geometry, QRect(-101, 0, 592, 190));
+}
+
+// A compositor blends the shadow band beside and below the card; it is shown from the moment
+// one starts and left out again once it has gone.
+void TestNotchPanel::shadowBandShowsOnlyUnderACompositor()
+{
+    PanelUnderTest panel(QUrl(QStringLiteral("qrc:/Pellori/NotchRootView.qml")));
+    QVERIFY(panel.show());
+    panel.objects.controller.start();
+    panel.objects.controller.beginFileDrag();
+    QVERIFY(panel.objects.controller.isOpen());
+    panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
+    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING).boundingRect(), QRect(476, 0, 560, 174));
+    QVERIFY(!panel.window->isComposited());
+
+    QProcess compositor;
+    compositor.start(QStringLiteral("xcompmgr"), {});
+    QVERIFY(compositor.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(panel.window->isComposited(), 10000);
+    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING), QRegion(460, 0, 592, 190));
+    QCOMPARE(panel.window->rootItem()->property("isComposited").toBool(), true);
+    QCOMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(476, 0, 560, 190));
+
+    compositor.terminate();
+    QVERIFY(compositor.waitForFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.window->isComposited(), 10000);
+    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING).boundingRect(), QRect(476, 0, 560, 174));
 }
 
 void TestNotchPanel::orderOutHidesButASnapNeverUnmaps()
@@ -187,7 +368,7 @@ void TestNotchPanel::orderOutHidesButASnapNeverUnmaps()
     panel.panel->orderOut();
     panel.panel->setFrame(PanelUnderTest::notchRect, false);
     panel.panel->orderFront();
-    QTRY_COMPARE(serverView(panel.window).geometry, QRect(661, 0, 190, 24));
+    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(661, 0, 190, 24));
     QCoreApplication::processEvents();
     QCOMPARE(visibility.size(), 0);
     QVERIFY(serverView(panel.window).viewable);
@@ -204,7 +385,7 @@ void TestNotchPanel::takesKeyFocusOnlyWhenAskedAndGivesItBack()
     PanelUnderTest panel;
     QVERIFY(panel.show());
     panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
-    QTRY_COMPARE(serverView(panel.window).geometry.height(), 190);
+    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(476, 0, 560, 190));
     QCOMPARE(m_x.focusedWindow(), other);
     QVERIFY(!panel.window->isActive());
 
@@ -225,7 +406,7 @@ void TestNotchPanel::pressInsideTakesKeyFocusForTyping()
     PanelUnderTest panel;
     QVERIFY(panel.show());
     panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
-    QTRY_COMPARE(serverView(panel.window).geometry.height(), 190);
+    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(476, 0, 560, 190));
     auto *field = panel.window->rootItem()->findChild<QQuickItem *>(QStringLiteral("field"));
     QVERIFY(field);
     QVERIFY(!panel.window->isActive());
@@ -276,7 +457,7 @@ void TestNotchPanel::outlivesTheHostThatMadeIt()
     panel->orderFront();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     panel->setFrame(QRectF(476, 792, 560, 190), true);
-    QTRY_COMPARE(window->rootItem()->size(), QSizeF(560, 190));
+    QTRY_COMPARE(window->rootItem()->property("frame").toRectF(), QRectF(16, 0, 560, 190));
     panel.reset();
 }
 

@@ -36,10 +36,12 @@ QStringList shelfPaths(const FileShelfStore &shelf)
     return list;
 }
 
-std::unique_ptr<QQuickView> dropTarget(ControllerFixture &f)
+std::unique_ptr<QQuickView> dropTarget(ControllerFixture &f, bool ignoresDrags = false)
 {
     return showView(QStringLiteral("ShelfDropTarget.qml"),
-                    {{"controller", QVariant::fromValue(&f.controller)}, {"shelf", QVariant::fromValue(&f.shelf)}},
+                    {{"controller", QVariant::fromValue(&f.controller)},
+                     {"shelf", QVariant::fromValue(&f.shelf)},
+                     {"ignoresDrags", ignoresDrags}},
                     QSize(560, 190));
 }
 
@@ -138,6 +140,32 @@ private slots:
         QVERIFY(f->controller.isOpen());
         QCoreApplication::processEvents();
         QVERIFY(f->shelf.items().isEmpty());
+    }
+
+    // A chip's own drag going out over the panel: the panel stays pinned until that drag ends,
+    // whichever way it passes over the drop target, and nothing lands on the shelf.
+    void ownChipDragPassesOverWithoutUnpinning()
+    {
+        auto f = startedController();
+        const QString a = makeFile(*f, "a.txt");
+        f->shelf.add({QUrl::fromLocalFile(a)});
+        f->controller.select(NotchModule::tasks);
+        auto view = dropTarget(*f, true);
+        QVERIFY(view);
+        f->controller.setPinned(true); // as the open sheet pins it when the chip's drag starts
+
+        WindowDrag drag{view.get(), {}};
+        WindowDrag::urls(&drag.data, {QUrl::fromLocalFile(a)});
+        QVERIFY(!drag.moveTo(middle));
+        QVERIFY(!f->controller.isDraggingFiles());
+        QCOMPARE(f->controller.moduleName(), QStringLiteral("tasks"));
+        drag.leave();
+        QVERIFY(f->controller.isPinned());
+        QVERIFY(!drag.moveTo(middle));
+        QVERIFY(!drag.drop(middle));
+        QCoreApplication::processEvents();
+        QVERIFY(f->controller.isPinned());
+        QCOMPARE(f->shelf.items().size(), 1);
     }
 
     void dropWithoutLocalFilesIsRefused_data()

@@ -10,6 +10,8 @@
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 const QColor kBackdrop(128, 128, 128);
@@ -164,12 +166,7 @@ private slots:
     void dropTargetCoversBothFaces()
     {
         QVERIFY(show(QSize(190, 24)));
-        const auto dropTarget = [&]() -> QQuickItem * {
-            for (QQuickItem *item : root()->childItems())
-                if (typeName(item) == QLatin1String("ShelfDropTarget"))
-                    return item;
-            return nullptr;
-        };
+        const auto dropTarget = [&]() -> QQuickItem * { return find(root(), QStringLiteral("shelfDropTarget")); };
         QQuickItem *target = dropTarget();
         QVERIFY(target);
         QCOMPARE(rectIn(target, root()), QRectF(0, 0, 190, 24));
@@ -230,6 +227,87 @@ private slots:
         QVERIFY(at(280, bottom + 2).lightness() < kBackdrop.lightness() - 30);
         QVERIFY(at(280, bottom + 2).lightness() < at(280, bottom + 10).lightness());
         QVERIFY(std::abs(at(280, height - 1).lightness() - kBackdrop.lightness()) < 6);
+    }
+
+    // The host keeps the window at one size and hands the view the frame to draw in: the faces,
+    // the drop target and the card sit there, and without a compositor no shadow is drawn.
+    void facesAreDrawnAtTheFrame_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QRectF>("frame");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRectF>("expected");
+        QTest::newRow("closed strip") << false << QRectF(201, 0, 190, 24) << "handle" << QRectF(279, 18, 34, 3);
+        QTest::newRow("open card") << true << QRectF(16, 0, 560, 190) << "card" << QRectF(16, 0, 560, 174);
+        QTest::newRow("card growing") << true << QRectF(120, 0, 352, 100) << "card" << QRectF(120, 0, 352, 84);
+    }
+    void facesAreDrawnAtTheFrame()
+    {
+        QFETCH(bool, open);
+        QFETCH(QRectF, frame);
+        QFETCH(QString, name);
+        QFETCH(QRectF, expected);
+        QVERIFY(show(QSize(592, 190)));
+        if (open)
+            QVERIFY(this->open());
+        root()->setProperty("frame", frame);
+        QVERIFY(settle());
+        QCOMPARE(root()->property("showsCard").toBool(), open);
+        QCOMPARE(rectIn(find(root(), name), root()), expected);
+        QCOMPARE(rectIn(find(root(), QStringLiteral("shelfDropTarget")), root()), frame);
+        if (!open)
+            return;
+        QQuickItem *shadow = find(root(), QStringLiteral("cardShadow"));
+        QVERIFY(shadow);
+        root()->setProperty("isComposited", false);
+        QVERIFY(!shadow->isVisible());
+    }
+
+    // Prebuilt, the card and each configured page exist before the first open and the same ones
+    // show on every open; a hidden page is disabled, so its fields take no focus.
+    void prebuiltCardAndPagesAreKept()
+    {
+        configureOnly({NotchModule::tasks, NotchModule::files});
+        fixture->controller.select(NotchModule::files);
+        QVERIFY(show(QSize(560, 190)));
+        root()->setProperty("isPrebuilt", true);
+        QVERIFY(settle());
+        QList<QQuickItem *> sheets;
+        collect(root(), QStringLiteral("openSheet"), sheets);
+        QCOMPARE(sheets.size(), 1);
+        QVERIFY(!sheets.first()->isVisible());
+        const auto ofType = [this](const QString &type) {
+            QList<QQuickItem *> found;
+            const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                for (QQuickItem *child : item->childItems()) {
+                    if (typeName(child) == type)
+                        found << child;
+                    walk(child);
+                }
+            };
+            walk(root());
+            return found;
+        };
+        const QList<QQuickItem *> tasks = ofType("TasksView"), files = ofType("FileShelfView"),
+                                  music = ofType("MusicView");
+        QCOMPARE(tasks.size(), 1);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(music.size(), 0); // not configured
+
+        QVERIFY(open());
+        QCOMPARE(find(root(), QStringLiteral("openSheet")), sheets.first());
+        QCOMPARE(find(root(), QStringLiteral("page"))->property("item").value<QQuickItem *>(), files.first());
+        QVERIFY(files.first()->isEnabled());
+        QVERIFY(!tasks.first()->isVisible());
+        QVERIFY(!tasks.first()->isEnabled());
+        QVERIFY(!fixture->controller.isPinned());
+
+        fixture->controller.cycle(1);
+        QVERIFY(settle());
+        QCOMPARE(find(root(), QStringLiteral("page"))->property("item").value<QQuickItem *>(), tasks.first());
+        fixture->controller.close(false);
+        QVERIFY(settle());
+        QCOMPARE(ofType("TasksView"), tasks);
     }
 
     void pageFollowsTheModeWithItsObjects_data()

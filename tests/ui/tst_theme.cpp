@@ -229,6 +229,8 @@ private slots:
         QTest::newRow("open card") << QSizeF(560, 174) << 1.0;
         QTest::newRow("opening") << QSizeF(560, 97) << 1.0;
         QTest::newRow("too short to slice") << QSizeF(560, 30) << 1.0;
+        QTest::newRow("opening, narrow") << QSizeF(301, 97) << 1.0;
+        QTest::newRow("too narrow to slice across") << QSizeF(40, 120) << 1.0;
         QTest::newRow("double density") << QSizeF(560, 174) << 2.0;
     }
     void slicedShadowMatchesAWholeBlur()

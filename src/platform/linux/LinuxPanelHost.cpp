@@ -1,26 +1,48 @@
 #include "LinuxPanelHost.h"
 
+#include "PanelShape.h"
 #include "ScreenCoordinates.h"
 #include "app/NotchPanel.h"
 
 #include <QQmlEngine>
 
+#include <algorithm>
+#include <cmath>
+
 LinuxPanelWindow::LinuxPanelWindow(std::shared_ptr<QQmlEngine> engine, std::unique_ptr<NotchPanel> panel,
-                                   const QRectF &frame)
+                                   const QRectF &frame, QSize canvasSize)
     : m_engine(std::move(engine))
     , m_panel(std::move(panel))
     , m_frame(frame)
+    , m_canvasSize(canvasSize)
 {
+    setFrame(frame, false);
 }
 
 LinuxPanelWindow::~LinuxPanelWindow() = default;
 
-void LinuxPanelWindow::setFrame(const QRectF &frame, bool display)
+QSize LinuxPanelWindow::canvasSize(QSizeF notch)
+{
+    const int width = int(std::ceil(std::max(notch.width() + 200, 560.0)));
+    return QSize(width + 2 * PanelShape::shadowSide, int(std::ceil(notch.height() + 166)));
+}
+
+QRect LinuxPanelWindow::canvasFor(const QRect &frame, QSize size)
+{
+    size = size.expandedTo(frame.size() + QSize(2 * PanelShape::shadowSide, 0));
+    return QRect(frame.x() + (frame.width() - size.width()) / 2, frame.y(), size.width(), size.height());
+}
+
+// Nothing is drawn here: the face's new rectangle reaches the view as a property, and the
+// scene graph draws the next frame on its own.
+void LinuxPanelWindow::setFrame(const QRectF &frame, bool)
 {
     m_frame = frame;
-    m_panel->setGeometry(ScreenCoordinates::toQtPixels(frame));
-    if (display)
-        m_panel->update();
+    const QRect pixels = ScreenCoordinates::toQtPixels(frame);
+    const QRect canvas = m_panel->geometry();
+    if (!canvas.contains(pixels))
+        m_panel->setCanvas(canvasFor(pixels, m_canvasSize));
+    m_panel->setFace(pixels.translated(-m_panel->geometry().topLeft()));
 }
 
 // The controller orders the panel out and straight back in to snap its frame; the window is
@@ -58,6 +80,9 @@ void LinuxPanelWindow::makeKeyAndOrderFront()
 void LinuxPanelWindow::setIgnoresMouseEvents(bool ignores)
 {
     m_panel->setFlag(Qt::WindowTransparentForInput, ignores);
+    // Taking input again, Qt gives the whole window an input shape of its own.
+    if (!ignores)
+        m_panel->reapplyShapes();
 }
 
 LinuxPanelHost::LinuxPanelHost(QQmlEngine *engine, QUrl rootView)
@@ -74,7 +99,9 @@ std::unique_ptr<PanelWindow> LinuxPanelHost::createPanel(const QRectF &contentRe
 {
     if (!m_engine)
         m_engine = std::make_shared<QQmlEngine>();
-    auto panel = std::make_unique<NotchPanel>(ScreenCoordinates::toQtPixels(contentRect));
+    const QRect notch = ScreenCoordinates::toQtPixels(contentRect);
+    const QSize canvas = LinuxPanelWindow::canvasSize(notchSize);
+    auto panel = std::make_unique<NotchPanel>(LinuxPanelWindow::canvasFor(notch, canvas), notch.size());
     const QVariantMap properties{
         {QStringLiteral("notchHeight"), notchSize.height()},
         {QStringLiteral("isRealNotch"), isRealNotch},
@@ -87,5 +114,5 @@ std::unique_ptr<PanelWindow> LinuxPanelHost::createPanel(const QRectF &contentRe
         {QStringLiteral("controller"), QVariant::fromValue(objects.controller)},
     };
     panel->setRootView(*m_engine, m_rootView, properties);
-    return std::make_unique<LinuxPanelWindow>(m_engine, std::move(panel), contentRect);
+    return std::make_unique<LinuxPanelWindow>(m_engine, std::move(panel), contentRect, canvas);
 }

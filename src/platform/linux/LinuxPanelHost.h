@@ -8,11 +8,15 @@
 class NotchPanel;
 class QQmlEngine;
 
-// The panel window over X11: frames in global coordinates become Qt window geometry.
+// The panel window over X11. The window keeps the size of the open card with its shadow; a
+// frame in global coordinates becomes the rectangle inside it where the face is drawn and the
+// shapes that cut the window down to it. A frame outside the window (the screens changed)
+// moves the window.
 class LinuxPanelWindow : public PanelWindow
 {
 public:
-    LinuxPanelWindow(std::shared_ptr<QQmlEngine> engine, std::unique_ptr<NotchPanel> panel, const QRectF &frame);
+    LinuxPanelWindow(std::shared_ptr<QQmlEngine> engine, std::unique_ptr<NotchPanel> panel, const QRectF &frame,
+                     QSize canvasSize);
     ~LinuxPanelWindow() override;
 
     QRectF frame() const override { return m_frame; }
@@ -24,10 +28,16 @@ public:
 
     NotchPanel *window() const { return m_panel.get(); }
 
+    // The window for a notch of that size: the open card (at least 560 wide, 166 taller than the
+    // notch) with room for its shadow on both sides, centred on `frame` and hanging from its top.
+    static QSize canvasSize(QSizeF notch);
+    static QRect canvasFor(const QRect &frame, QSize size);
+
 private:
     std::shared_ptr<QQmlEngine> m_engine; // outlives the panel's items
     std::unique_ptr<NotchPanel> m_panel;
     QRectF m_frame;
+    QSize m_canvasSize;
     bool m_hidePending = false;
 };
 
