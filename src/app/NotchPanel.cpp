@@ -181,7 +181,8 @@ void NotchPanel::reapplyShapes()
     applyShapes();
 }
 
-bool NotchPanel::isComposited() const { return m_compositor && m_compositor->isActive(); }
+// Without X the window is a Wayland surface, which the compositor always blends.
+bool NotchPanel::isComposited() const { return m_compositor ? m_compositor->isActive() : !xcbConnection(); }
 
 int NotchPanel::shownFace() const
 {
@@ -218,7 +219,14 @@ void NotchPanel::applyShapes()
     m_input = input;
     m_shapesApplied = true;
     xcb_connection_t *connection = xcbConnection();
-    if (!connection || !handle())
+    if (!connection) {
+        // A Wayland surface: the compositor blends the whole window, and the mask is where it
+        // takes input (a region outside the window for none at all; an empty mask is no mask).
+        if (handle())
+            setMask(input.isEmpty() ? QRegion(-1, -1, 1, 1) : input);
+        return;
+    }
+    if (!handle())
         return;
     const qreal dpr = devicePixelRatio();
     const auto set = [&](xcb_shape_kind_t kind, const QRegion &region) {

@@ -1,6 +1,8 @@
 #include "PelloriProcess.h"
 #include "WaylandSession.h"
 
+#include <QRegion>
+
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -31,7 +33,8 @@ public:
 
     bool isOpen() const { return m_root != 0; }
 
-    // What is shown of the mapped top-level windows of process `pid`: geometry cut by the bounding shape.
+    // Where the mapped top-level windows of process `pid` take the pointer: geometry cut by the input
+    // shape (the panel keeps the open card's size and shapes itself down to the face it shows).
     QList<std::pair<xcb_window_t, QRect>> windowsOf(qint64 pid) const
     {
         QList<std::pair<xcb_window_t, QRect>> found;
@@ -50,12 +53,15 @@ public:
             if (!geometry)
                 continue;
             QRect shown(geometry->x, geometry->y, geometry->width, geometry->height);
-            Reply<xcb_shape_query_extents_reply_t> extents(
-                xcb_shape_query_extents_reply(m_connection, xcb_shape_query_extents(m_connection, window), nullptr));
-            if (extents && extents->bounding_shaped)
-                shown &= QRect(geometry->x + extents->bounding_shape_extents_x,
-                               geometry->y + extents->bounding_shape_extents_y, extents->bounding_shape_extents_width,
-                               extents->bounding_shape_extents_height);
+            Reply<xcb_shape_get_rectangles_reply_t> input(xcb_shape_get_rectangles_reply(
+                m_connection, xcb_shape_get_rectangles(m_connection, window, XCB_SHAPE_SK_INPUT), nullptr));
+            if (input) {
+                QRegion region;
+                const xcb_rectangle_t *r = xcb_shape_get_rectangles_rectangles(input.get());
+                for (int k = 0; k < xcb_shape_get_rectangles_rectangles_length(input.get()); ++k)
+                    region += QRect(geometry->x + r[k].x, geometry->y + r[k].y, r[k].width, r[k].height);
+                shown &= region.boundingRect();
+            }
             found.append({window, shown});
         }
         return found;

@@ -60,18 +60,19 @@ private slots:
             QVERIFY2(viewPid != pid, qPrintable("Pellori has a managed " + shell + " window"));
     }
 
-    // Hovering gives the card no keyboard (it would hold it away from every other window); a click
-    // into the card does, and then the composer takes typing.
-    void clickGivesTheComposerTheKeyboard()
+    // The open card takes the keyboard as on X11: the composer has it once the card is open, and
+    // a click into the card keeps it there.
+    void openCardTakesTyping()
     {
         QVERIFY(m_pointer.moveTo(kComposer.x(), kComposer.y()));
-        QVERIFY(type({QStringLiteral("Ghost"), QStringLiteral("-k"), QStringLiteral("Return")}));
-        QVERIFY(m_pointer.click());
         // Keys typed before the compositor has moved the keyboard are lost: type until one lands.
         QTRY_VERIFY_WITH_TIMEOUT(type({QStringLiteral("Buy milk"), QStringLiteral("-k"), QStringLiteral("Return")}) &&
                                      storedTasks().contains(QStringLiteral("Buy milk")),
                                  20000);
-        QVERIFY(!storedTasks().contains(QStringLiteral("Ghost")));
+        QVERIFY(m_pointer.click());
+        QTRY_VERIFY_WITH_TIMEOUT(type({QStringLiteral("Call home"), QStringLiteral("-k"), QStringLiteral("Return")}) &&
+                                     storedTasks().contains(QStringLiteral("Call home")),
+                                 20000);
     }
 
     // Escape, with the keyboard on the open card, closes it: resting on the strip opens it anew,

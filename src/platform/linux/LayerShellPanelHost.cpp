@@ -1,6 +1,5 @@
 #include "LayerShellPanelHost.h"
 
-#include "ScreenCoordinates.h"
 #include "app/NotchPanel.h"
 #include "wayland/LayerShell.h"
 
@@ -20,8 +19,6 @@ wl_display *waylandDisplay()
                   : nullptr;
 }
 
-QSize pixelSize(const QRectF &frame) { return ScreenCoordinates::toQtPixels(frame).size(); }
-
 } // namespace
 
 LayerShellPanelWindow::LayerShellPanelWindow(std::unique_ptr<LinuxPanelWindow> window)
@@ -37,9 +34,10 @@ bool LayerShellPanelWindow::giveLayerRole()
     auto *surface = native ? static_cast<wl_surface *>(
                                  native->nativeResourceForWindow(QByteArrayLiteral("surface"), panel))
                            : nullptr;
-    const QSize size = pixelSize(m_window->frame());
-    m_layer = pellori_layer_surface_create(surface, std::uint32_t(size.width()), std::uint32_t(size.height()),
-                                           &LayerShellPanelWindow::configured, this);
+    m_layerSize = panel->geometry().size();
+    m_layer = pellori_layer_surface_create(surface, std::uint32_t(m_layerSize.width()),
+                                           std::uint32_t(m_layerSize.height()), &LayerShellPanelWindow::configured,
+                                           this);
     return m_layer != nullptr;
 }
 
@@ -55,12 +53,17 @@ void LayerShellPanelWindow::configured(void *data, std::uint32_t, std::uint32_t)
         self->m_window->orderFront();
 }
 
+// The window keeps the open card's size and the face moves inside it, as on X11; only a change
+// of screens gives the window, and so the layer, another size.
 void LayerShellPanelWindow::setFrame(const QRectF &frame, bool display)
 {
-    const QSize size = pixelSize(frame);
+    m_window->setFrame(frame, display);
+    const QSize size = m_window->window()->geometry().size();
+    if (size == m_layerSize)
+        return;
+    m_layerSize = size;
     // Applied with the commit of the first frame drawn at the new size.
     pellori_layer_surface_set_size(m_layer, std::uint32_t(size.width()), std::uint32_t(size.height()));
-    m_window->setFrame(frame, display);
 }
 
 // The compositor keeps the surface where it is anchored; closing only resizes it, and gives up

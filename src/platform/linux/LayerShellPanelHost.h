@@ -32,6 +32,7 @@ private:
 
     std::unique_ptr<LinuxPanelWindow> m_window;
     PelloriLayerSurface *m_layer = nullptr;
+    QSize m_layerSize;
     bool m_configured = false;
     bool m_frontPending = false;
 };
