@@ -70,14 +70,18 @@ QByteArray probeRenderer()
 
 } // namespace
 
+void answerProbe()
+{
+    if (!qEnvironmentVariableIsSet(kProbe))
+        return;
+    const QByteArray renderer = openGLRenderer();
+    std::fwrite(renderer.constData(), 1, size_t(renderer.size()), stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 Choice choose()
 {
-    if (qEnvironmentVariableIsSet(kProbe)) {
-        const QByteArray renderer = openGLRenderer();
-        std::fwrite(renderer.constData(), 1, size_t(renderer.size()), stdout);
-        std::fflush(stdout);
-        std::_Exit(0);
-    }
     const bool userChose = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
     const Choice choice = userChose ? Choice::user : choiceFor(probeRenderer().constData(), false);
     if (choice == Choice::software) {

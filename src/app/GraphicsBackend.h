@@ -10,8 +10,12 @@ namespace GraphicsBackend {
 enum class Choice { software, hardware, user };
 
 // Decides and applies; returns what it chose. The renderer is read in a copy of this program
-// started with PELLORI_GL_PROBE set, which choose() answers by printing it and exiting.
+// started with PELLORI_GL_PROBE set.
 Choice choose();
+
+// In that copy, prints the renderer and exits; elsewhere does nothing. Call it first thing
+// after the application object: the copy must not go on to meet the running instance.
+void answerProbe();
 
 // The decision alone, from the OpenGL renderer's name ("" when there is no OpenGL).
 Choice choiceFor(const char *renderer, bool userChose);

@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
     if (!PlatformChoice::apply())
         return 1;
     QApplication app(argc, argv);
-    GraphicsBackend::choose();
+    GraphicsBackend::answerProbe();
     // The tray host shows this as the item's title.
     QApplication::setApplicationName(QStringLiteral("Pellori"));
     // A tray utility: closing the settings window must not end the process.
@@ -26,6 +26,8 @@ int main(int argc, char *argv[])
     SingleInstance instance(QStringLiteral(PELLORI_APP_ID));
     if (!instance.claim())
         return 0;
+    // Before the first window; a second start, which shows none, never pays for the probe.
+    GraphicsBackend::choose();
     TerminateRequests::quitOnSignals(app);
     AppDelegate delegate;
     QObject::connect(&instance, &SingleInstance::activated, &delegate, &AppDelegate::applicationShouldHandleReopen);
