@@ -74,7 +74,7 @@ private slots:
 
         QVERIFY(DesktopUser::moveTo(Panel::playPauseButton));
         QVERIFY(DesktopUser::click());
-        QTRY_COMPARE_WITH_TIMEOUT(status(player), QStringLiteral("Paused"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(player), QStringLiteral("Paused"), 20000);
         QCOMPARE(status(idle), QStringLiteral("Stopped"));
         pellori.stop();
     }

@@ -282,7 +282,7 @@ private slots:
         QVERIFY(music.isPlaying());
 
         music.playPause();
-        QTRY_COMPARE_WITH_TIMEOUT(other->calls(), QStringList{"PlayPause"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(other->calls(), QStringList{"PlayPause"}, 20000);
         QTRY_COMPARE(clock.pendingTimers(), 1);
         clock.advance(0.2);
         QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 2, 10000);

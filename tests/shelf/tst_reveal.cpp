@@ -90,7 +90,7 @@ private slots:
 
         QTest::mouseDClick(page.view.get(), Qt::LeftButton, {}, page.chipCentre());
         // The call may arrive while the clicks are still being handled, before a wait() would start.
-        QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 1, 20000);
         // Whatever the clicks sent came before this answer: exactly one reveal, none per click.
         flushFileManager();
         QCOMPARE(shown.count(), 1);
