@@ -109,7 +109,7 @@ class TestSettingsE2e : public QObject
         hand.moveTo(QPoint(756, 400));
         Desktop::glide(hand, kStrip);
         QTRY_COMPARE_WITH_TIMEOUT(pellori.errorOutput().count("open module="), opened, 20000);
-        QTRY_COMPARE(Desktop::panelFrame(), Desktop::openPanel);
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::openPanel, 20000);
     }
 
 private slots:

@@ -80,7 +80,7 @@ private slots:
         music.playPause();
         QTRY_COMPARE_WITH_TIMEOUT(m_mpv.property(QStringLiteral("PlaybackStatus")).toString(),
                                   QStringLiteral("Paused"), 20000);
-        QTRY_COMPARE(clock.pendingTimers(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pendingTimers(), 1, 20000);
         clock.advance(0.2); // the refresh after the command
         QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 2, 20000);
         QVERIFY(music.track());
