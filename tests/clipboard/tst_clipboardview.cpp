@@ -187,7 +187,8 @@ private slots:
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, third);
 
         QCOMPARE(m_pasteboard.text, std::optional<QString>(QStringLiteral("C")));
-        QTRY_COMPARE_WITH_TIMEOUT(part(rows().first(), "rowText")->property("text").toString(), QStringLiteral("C"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(part(rows().first(), "rowText")->property("text").toString(),
+                                  QStringLiteral("C"), 20000);
         // The row under the pointer now shows the entry that was second.
         QCOMPARE(part(rows().at(2), "rowText")->property("text").toString(), QStringLiteral("B"));
         QVERIFY(rows().at(2)->contains(rows().at(2)->mapFromScene(third)));

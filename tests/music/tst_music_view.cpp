@@ -320,7 +320,8 @@ private slots:
         // The refresh is scheduled from the worker's hand-back: wait until it is on the clock.
         QTRY_VERIFY_WITH_TIMEOUT(page.clock.pendingTimers() > timersBefore, 20000);
         page.clock.advance(0.2);
-        QTRY_COMPARE_WITH_TIMEOUT(page.symbolOf("playPauseButton")->property("symbol").toString(), QStringLiteral("play.fill"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page.symbolOf("playPauseButton")->property("symbol").toString(),
+                                  QStringLiteral("play.fill"), 20000);
     }
 
     void coverShowsTheArtwork()

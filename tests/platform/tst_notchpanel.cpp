@@ -340,7 +340,8 @@ void TestNotchPanel::shadowBandShowsOnlyUnderACompositor()
     panel.objects.controller.beginFileDrag();
     QVERIFY(panel.objects.controller.isOpen());
     panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
-    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING).boundingRect(), QRect(476, 0, 560, 174), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING).boundingRect(),
+                              QRect(476, 0, 560, 174), 20000);
     QVERIFY(!panel.window->isComposited());
 
     QProcess compositor;
@@ -354,7 +355,8 @@ void TestNotchPanel::shadowBandShowsOnlyUnderACompositor()
     compositor.terminate();
     QVERIFY(compositor.waitForFinished());
     QTRY_VERIFY_WITH_TIMEOUT(!panel.window->isComposited(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING).boundingRect(), QRect(476, 0, 560, 174), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING).boundingRect(),
+                              QRect(476, 0, 560, 174), 20000);
 }
 
 void TestNotchPanel::orderOutHidesButASnapNeverUnmaps()

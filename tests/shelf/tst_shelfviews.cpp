@@ -302,7 +302,8 @@ private slots:
         QVERIFY(files.moveTo(inside));
         QVERIFY(zone->property("isTargeted").toBool());
         // The targeted look eases in.
-        QTRY_COMPARE_WITH_TIMEOUT(colorOf(zone->findChild<QQuickItem *>("airDropTitle")), Palette::accent().rgba(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(colorOf(zone->findChild<QQuickItem *>("airDropTitle")),
+                                  Palette::accent().rgba(), 20000);
         QObject *border = zone->findChild<QQuickItem *>("airDropOutline")->property("border").value<QObject *>();
         QTRY_COMPARE_WITH_TIMEOUT(alphaPercent(colorOf(border)), 60, 20000);
         files.moveTo(QPointF(300, 60));
