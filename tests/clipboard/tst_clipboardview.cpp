@@ -110,9 +110,9 @@ private slots:
 
         // The page follows the store: the first copy replaces the text by the list.
         record(QStringLiteral("first"));
-        QTRY_VERIFY(find("list")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(find("list")->isVisible(), 20000);
         QVERIFY(!empty->isVisible());
-        QTRY_COMPARE(rows().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 1, 20000);
     }
 
     void multiLineEntryShowsOnOneLineAndCopiesWhole()
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(symbol->property("symbol").toString(), QStringLiteral("doc.on.doc"));
         QCOMPARE(symbol->property("pixelSize").toReal(), 9.0);
         QCOMPARE(colourOf(symbol), Palette::mutedText().rgba());
-        QTRY_COMPARE(symbol->opacity(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(symbol->opacity(), 0.0, 20000);
         QCOMPARE(colourOf(label), Palette::secondaryText().rgba());
         const QRectF labelBefore(label->position(), label->size());
         const QRectF symbolBefore(symbol->position(), symbol->size());
@@ -168,13 +168,13 @@ private slots:
         // Over the empty space between text and symbol still counts as the row.
         const QPoint gap = row->mapToScene(QPointF((label->width() + symbol->x()) / 2, 13)).toPoint();
         QTest::mouseMove(m_view.get(), gap);
-        QTRY_COMPARE(symbol->opacity(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(symbol->opacity(), 1.0, 20000);
         QCOMPARE(colourOf(label), Palette::primaryText().rgba());
         QCOMPARE(QRectF(label->position(), label->size()), labelBefore);
         QCOMPARE(QRectF(symbol->position(), symbol->size()), symbolBefore);
 
         QTest::mouseMove(m_view.get(), QPoint(10, 110));
-        QTRY_COMPARE(symbol->opacity(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(symbol->opacity(), 0.0, 20000);
         QCOMPARE(colourOf(label), Palette::secondaryText().rgba());
     }
 
@@ -187,7 +187,8 @@ private slots:
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, third);
 
         QCOMPARE(m_pasteboard.text, std::optional<QString>(QStringLiteral("C")));
-        QTRY_COMPARE(part(rows().first(), "rowText")->property("text").toString(), QStringLiteral("C"));
+        QTRY_COMPARE_WITH_TIMEOUT(part(rows().first(), "rowText")->property("text").toString(),
+                                  QStringLiteral("C"), 20000);
         // The row under the pointer now shows the entry that was second.
         QCOMPARE(part(rows().at(2), "rowText")->property("text").toString(), QStringLiteral("B"));
         QVERIFY(rows().at(2)->contains(rows().at(2)->mapFromScene(third)));
@@ -201,13 +202,13 @@ private slots:
         auto *list = find("list");
         QCOMPARE(list->height(), 120.0);
         QVERIFY(list->clip());
-        QTRY_COMPARE(list->property("contentHeight").toReal(), 20 * 26.0);
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("contentHeight").toReal(), 20 * 26.0, 20000);
         QCOMPARE(list->property("contentY").toReal(), 0.0);
 
         QWheelEvent wheel(QPointF(100, 60), m_view->mapToGlobal(QPointF(100, 60)), QPoint(), QPoint(0, -120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent(m_view.get(), &wheel);
-        QTRY_VERIFY(list->property("contentY").toReal() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(list->property("contentY").toReal() > 0, 20000);
     }
 };
 

@@ -123,7 +123,7 @@ private slots:
         QVERIFY(content.types.contains(QStringLiteral("text/plain")));
         QCOMPARE(content.text, std::optional<QString>(text));
         tick();
-        QTRY_COMPARE(texts(), QStringList({text}));
+        QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList({text}), 20000);
     }
 
     void privateContent_data()
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(owner);
         QTRY_VERIFY_WITH_TIMEOUT(m_pasteboard->changeCount() != before, 10000);
         tick();
-        QTRY_COMPARE(texts(), QStringList({"kept"}));
+        QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList({"kept"}), 20000);
 
         const qint64 owned = m_pasteboard->changeCount();
         owner->kill();

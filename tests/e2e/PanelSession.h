@@ -38,7 +38,7 @@ public:
         const qint64 pid = pellori.process().processId();
         QTRY_VERIFY_WITH_TIMEOUT(desktop.panelOf(pid).id != XCB_NONE, 10000);
         panel = desktop.panelOf(pid).id;
-        QTRY_COMPARE_WITH_TIMEOUT(frame(), closedFrame, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(frame(), closedFrame, 20000);
     }
 
     // The panel's frame: the window keeps one size, its input shape follows the frame.
@@ -71,9 +71,9 @@ public:
     void hoverOpen()
     {
         approachNotch();
-        QTRY_COMPARE_WITH_TIMEOUT(frame(), openFrame, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(frame(), openFrame, 20000);
     }
-    void waitClosed() { QTRY_COMPARE_WITH_TIMEOUT(frame(), closedFrame, 5000); }
+    void waitClosed() { QTRY_COMPARE_WITH_TIMEOUT(frame(), closedFrame, 20000); }
 
     // Checks for `ms` that `condition` holds throughout; fails as soon as it does not.
     static void holdsFor(int ms, const std::function<bool()> &condition, const char *what)

@@ -62,12 +62,12 @@ private slots:
     void copiesAreRecorded()
     {
         copy("copied before the start");
-        QTRY_COMPARE_WITH_TIMEOUT(DesktopUser::paste(), QByteArray("copied before the start"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopUser::paste(), QByteArray("copied before the start"), 20000);
         start();
         const QStringList texts{"plain words", "  padded both sides ", "two\nlines", "Grüße ✓ 日本"};
         for (const QString &text : texts) {
             copy(text.toUtf8());
-            QTRY_COMPARE_WITH_TIMEOUT(historyTexts().value(0), text, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(historyTexts().value(0), text, 20000);
         }
         QStringList newestFirst = texts;
         std::reverse(newestFirst.begin(), newestFirst.end());
@@ -79,17 +79,17 @@ private slots:
     {
         start();
         copy("before the secret");
-        QTRY_COMPARE_WITH_TIMEOUT(historyTexts(), QStringList{"before the secret"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts(), QStringList{"before the secret"}, 20000);
 
         QProcess owner;
         owner.start(QStringLiteral(CLIPBOARD_OWNER), {"--secret", "hunter2"});
         QVERIFY(owner.waitForStarted(5000));
         QByteArray said;
         // The owner says when someone asks for its formats: the poll has looked at the secret.
-        QTRY_VERIFY_WITH_TIMEOUT((said += owner.readAllStandardOutput(), said.contains("ready\ntargets")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((said += owner.readAllStandardOutput(), said.contains("ready\ntargets")), 20000);
 
         copy("after the secret");
-        QTRY_COMPARE_WITH_TIMEOUT(historyTexts().value(0), QStringLiteral("after the secret"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts().value(0), QStringLiteral("after the secret"), 20000);
         QCOMPARE(historyTexts(), (QStringList{"after the secret", "before the secret"}));
         said += owner.readAllStandardOutput();
         QVERIFY2(!said.contains("data text/plain"), said.constData());
@@ -105,7 +105,7 @@ private slots:
         start();
         for (const QByteArray text : {"alpha", "beta with a longer line of text", "gamma"}) {
             copy(text);
-            QTRY_COMPARE_WITH_TIMEOUT(historyTexts().value(0), QString::fromUtf8(text), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(historyTexts().value(0), QString::fromUtf8(text), 20000);
         }
         const QList<Entry> before = history();
         QCOMPARE(before.size(), 3);
@@ -116,9 +116,9 @@ private slots:
         DesktopUser::screenshot(QStringLiteral("clipboard-page"), Panel::card);
         QVERIFY(DesktopUser::click());
 
-        QTRY_COMPARE_WITH_TIMEOUT(DesktopUser::paste(), QByteArray("beta with a longer line of text"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopUser::paste(), QByteArray("beta with a longer line of text"), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(historyTexts(),
-                                  (QStringList{"beta with a longer line of text", "gamma", "alpha"}), 5000);
+                                  (QStringList{"beta with a longer line of text", "gamma", "alpha"}), 20000);
         QCOMPARE(history().at(0).id, before.at(1).id);
         QCOMPARE(history().at(1).id, before.at(0).id);
         // A click inside the panel is not a click elsewhere: the panel stays open.
@@ -131,7 +131,7 @@ private slots:
     {
         start();
         copy("while on");
-        QTRY_COMPARE_WITH_TIMEOUT(historyTexts(), QStringList{"while on"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts(), QStringList{"while on"}, 20000);
 
         QVERIFY(Panel::open(*m_pellori));
         QVERIFY(DesktopUser::moveTo(Panel::settingsButton));
@@ -139,13 +139,13 @@ private slots:
         QVERIFY(DesktopUser::moveTo(settingsSwitch(3)));
         DesktopUser::screenshot(QStringLiteral("settings-page"), Panel::card);
         QVERIFY(DesktopUser::click());
-        QTRY_VERIFY_WITH_TIMEOUT(!enabledModules().isEmpty() && !enabledModules().contains("clipboard"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!enabledModules().isEmpty() && !enabledModules().contains("clipboard"), 20000);
         QStringList left = enabledModules();
         left.sort();
         QCOMPARE(left, (QStringList{"files", "music", "tasks"}));
 
         copy("while off");
-        QTRY_COMPARE_WITH_TIMEOUT(DesktopUser::paste(), QByteArray("while off"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopUser::paste(), QByteArray("while off"), 20000);
         // Several one-second polls would have recorded it by now.
         for (int i = 0; i < 35; ++i) {
             QTest::qWait(100);
@@ -154,8 +154,8 @@ private slots:
 
         // Back on, the polling resumes and finds what is on the clipboard now.
         QVERIFY(DesktopUser::click());
-        QTRY_VERIFY_WITH_TIMEOUT(enabledModules().contains("clipboard"), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(historyTexts(), (QStringList{"while off", "while on"}), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(enabledModules().contains("clipboard"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts(), (QStringList{"while off", "while on"}), 20000);
     }
 
     // A terminate request ends the program as its Quit does, with the history on disk.
@@ -163,7 +163,7 @@ private slots:
     {
         start();
         copy("the last copy");
-        QTRY_COMPARE_WITH_TIMEOUT(historyTexts().value(0), QStringLiteral("the last copy"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts().value(0), QStringLiteral("the last copy"), 20000);
         QProcess &process = m_pellori->process();
         process.terminate();
         QVERIFY(process.waitForFinished(10000));

@@ -44,7 +44,7 @@ private slots:
         QVERIFY(openOnMusic());
         QTRY_COMPARE_WITH_TIMEOUT(PelloriProcess::readObject(PelloriProcess::configPath())
                                       .value(QLatin1String("lastModule")).toString(),
-                                  QStringLiteral("music"), 5000);
+                                  QStringLiteral("music"), 20000);
 
         if (!qEnvironmentVariableIsEmpty("PELLORI_SHOT_DIR")) {
             // Two looks a second and more apart, to see the time line move.
@@ -65,14 +65,14 @@ private slots:
         QVERIFY(!pauseSymbol.isNull());
 
         QVERIFY(DesktopUser::click());
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Paused"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Paused"), 20000);
         // The symbol follows the player once the program has looked again after the command.
-        QTRY_VERIFY_WITH_TIMEOUT(DesktopUser::grab(button) != pauseSymbol, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(DesktopUser::grab(button) != pauseSymbol, 20000);
         DesktopUser::screenshot(QStringLiteral("music-page-paused"), Panel::card);
 
         QVERIFY(DesktopUser::click());
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(DesktopUser::grab(button) == pauseSymbol, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(DesktopUser::grab(button) == pauseSymbol, 20000);
         QCOMPARE(Panel::frame(*m_pellori), Panel::card);
     }
 
@@ -104,7 +104,7 @@ private:
                                                                  QStringLiteral("org.mpris.MediaPlayer2.Player"),
                                                                  QStringLiteral("Play"));
         QDBusConnection::sessionBus().call(play, QDBus::Block, 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 20000);
     }
 
     QTemporaryDir m_dir;

@@ -52,16 +52,17 @@ private slots:
         BusPlayer mpv;
         const QStringList mpvOptions = {"--no-config", "--script=" + mpvMprisPlugin(), "--ao=null", "--vo=null",
                                         "--no-terminal", "--loop-file=inf"};
-        QVERIFY(mpv.start(QStringLiteral("mpv"), mpvOptions + (playing == "mpv" ? QStringList{tone} : QStringList{"--idle=yes"}),
+        QVERIFY(mpv.start(QStringLiteral("mpv"), mpvOptions + QStringList{"--idle=yes", tone},
                           QStringLiteral("org.mpris.MediaPlayer2.mpv")));
         BusPlayer audacious;
         qputenv("SDL_AUDIODRIVER", "dummy"); // its SDL output, silent; inherited by the player
         QVERIFY(audacious.start(QStringLiteral("audacious"), QStringList{"-H", "-p", tone}, audaciousName));
         const auto status = [](const BusPlayer &player) { return player.property(QStringLiteral("PlaybackStatus")).toString(); };
-        if (playing == "mpv")
-            callPlayer(audaciousName, QStringLiteral("Stop"));
         BusPlayer &player = playing == "mpv" ? mpv : audacious;
         BusPlayer &idle = playing == "mpv" ? audacious : mpv;
+        // Both start playing and one is stopped by its own Stop: an mpv started idle on a busy
+        // machine was seen to tell "Playing" for seconds on end.
+        callPlayer(idle.busName(), QStringLiteral("Stop"));
         QTRY_COMPARE_WITH_TIMEOUT(status(player), QStringLiteral("Playing"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(status(idle), QStringLiteral("Stopped"), 10000);
 
@@ -74,7 +75,7 @@ private slots:
 
         QVERIFY(DesktopUser::moveTo(Panel::playPauseButton));
         QVERIFY(DesktopUser::click());
-        QTRY_COMPARE_WITH_TIMEOUT(status(player), QStringLiteral("Paused"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(player), QStringLiteral("Paused"), 20000);
         QCOMPARE(status(idle), QStringLiteral("Stopped"));
         pellori.stop();
     }

@@ -27,7 +27,7 @@ private slots:
         STEP(s.start(env));
         STEP(s.hoverOpen());
         if (debug) {
-            QTRY_COMPARE_WITH_TIMEOUT(s.linesStartingWith("open module="), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(s.linesStartingWith("open module="), 1, 20000);
             const QList<QByteArray> lines = s.errorLines();
             QCOMPARE(lines.value(0), QByteArray("started notch=(661.0, 958.0, 190.0, 24.0) real=false"));
             QVERIFY(lines.contains("open module=tasks"));
@@ -60,7 +60,7 @@ private slots:
         PanelSession s;
         STEP(s.start());
         STEP(s.hoverOpen());
-        QTRY_VERIFY_WITH_TIMEOUT(s.errorLines().contains("open module=files"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.errorLines().contains("open module=files"), 20000);
 
         // 5 below the window: inside the 6-point slack.
         QVERIFY(s.desktop.glideTo({756, PanelSession::openFrame.bottom() + 1 + 5}));
@@ -98,7 +98,7 @@ private slots:
                                         "mousemove_relative", "--", "0", QString::number(-up)}));
         QVERIFY(s.desktop.pointerReaches(PanelSession::farAway));
         if (opens) {
-            QTRY_COMPARE_WITH_TIMEOUT(s.linesStartingWith("open module="), 2, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(s.linesStartingWith("open module="), 2, 20000);
         } else {
             PanelSession::holdsFor(
                 500,
@@ -113,17 +113,17 @@ private slots:
         PanelSession s;
         STEP(s.start());
         STEP(s.hoverOpen());
-        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("tasks"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("tasks"), 20000);
 
         QVERIFY(DesktopDriver::key("ctrl+Right"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("files"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("files"), 20000);
         QVERIFY(DesktopDriver::key("ctrl+Left"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("tasks"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("tasks"), 20000);
         // Backwards from the first mode wraps to the last.
         QVERIFY(DesktopDriver::key("ctrl+Left"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("clipboard"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("clipboard"), 20000);
         QVERIFY(DesktopDriver::key("ctrl+Left"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("music"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("music"), 20000);
         QCOMPARE(s.frame(), PanelSession::openFrame);
         // Every mode shown, opened and closed: nothing but the debug lines on standard error.
         QVERIFY(DesktopDriver::key("Escape"));

@@ -36,8 +36,8 @@ class TestPanelLook : public QObject
     static void open(PelloriProcess &pellori, XTestPointer &hand)
     {
         Desktop::glide(hand, QPoint(756, 12));
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module="), 5000);
-        QTRY_COMPARE(Desktop::panelFrame(), Desktop::openPanel);
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module="), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::openPanel, 20000);
         // Off the card's controls, still over it.
         Desktop::glide(hand, QPoint(756, 140));
     }
@@ -59,7 +59,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         // Drawn once: wait for the strip's dark pixels, not for a time.
-        QTRY_VERIFY_WITH_TIMEOUT(QColor(Desktop::grab().pixel(700, 5)).lightness() < 20, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QColor(Desktop::grab().pixel(700, 5)).lightness() < 20, 20000);
         QImage shot = Desktop::grab();
         Desktop::keepShot(QStringLiteral("closed-no-compositor"), QRect(440, 0, 632, 200));
         QCOMPARE(desktopIn(shot), kDesktop);
@@ -74,7 +74,7 @@ private slots:
         QVERIFY(QColor(shot.pixel(756, 19)).lightness() > 30);
 
         open(pellori, hand);
-        QTRY_VERIFY_WITH_TIMEOUT(QColor(Desktop::grab().pixel(756, 160)).lightness() < 20, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QColor(Desktop::grab().pixel(756, 160)).lightness() < 20, 20000);
         shot = Desktop::grab();
         Desktop::keepShot(QStringLiteral("open-no-compositor"), QRect(440, 0, 632, 200));
         const QRect card(476, 0, 560, 174);
@@ -110,7 +110,7 @@ private slots:
         QVERIFY(isDesktop(shot.pixel(700, 5)));
 
         open(pellori, hand);
-        QTRY_VERIFY_WITH_TIMEOUT(QColor(Desktop::grab().pixel(756, 160)).lightness() < 20, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QColor(Desktop::grab().pixel(756, 160)).lightness() < 20, 20000);
         shot = Desktop::grab();
         Desktop::keepShot(QStringLiteral("open-compositor"), QRect(440, 0, 632, 200));
         // Just below the card: darker than the desktop, not black; and fading further down.

@@ -108,8 +108,8 @@ class TestSettingsE2e : public QObject
     {
         hand.moveTo(QPoint(756, 400));
         Desktop::glide(hand, kStrip);
-        QTRY_COMPARE_WITH_TIMEOUT(pellori.errorOutput().count("open module="), opened, 5000);
-        QTRY_COMPARE(Desktop::panelFrame(), Desktop::openPanel);
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.errorOutput().count("open module="), opened, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::openPanel, 20000);
     }
 
 private slots:
@@ -143,7 +143,7 @@ private slots:
         hand.moveTo(window.topLeft() + QPoint(200, 150));
         Desktop::glide(hand, window.topLeft() + QPoint(305, 216));
         Desktop::click(hand);
-        QTRY_COMPARE_WITH_TIMEOUT(storedList("enabledModules"), (QStringList{"tasks", "files", "clipboard"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedList("enabledModules"), (QStringList{"tasks", "files", "clipboard"}), 20000);
 
         // The panel no longer offers it: Ctrl+Right from files goes straight on to the clipboard.
         openPanel(pellori, hand, 1);
@@ -151,11 +151,11 @@ private slots:
             return;
         QVERIFY(pellori.errorOutput().contains("open module=tasks"));
         QVERIFY(Desktop::key(QStringLiteral("ctrl+Right")));
-        QTRY_COMPARE_WITH_TIMEOUT(storedLastModule(), QStringLiteral("files"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedLastModule(), QStringLiteral("files"), 20000);
         QVERIFY(Desktop::key(QStringLiteral("ctrl+Right")));
-        QTRY_COMPARE_WITH_TIMEOUT(storedLastModule(), QStringLiteral("clipboard"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedLastModule(), QStringLiteral("clipboard"), 20000);
         QVERIFY(Desktop::key(QStringLiteral("ctrl+Right")));
-        QTRY_COMPARE_WITH_TIMEOUT(storedLastModule(), QStringLiteral("tasks"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedLastModule(), QStringLiteral("tasks"), 20000);
     }
 
     void gearOpensTheSettingsPageAndADetailPage()
@@ -183,7 +183,7 @@ private slots:
         QTest::qWait(100);
         Desktop::keepShot(QStringLiteral("panel-settings-tasks"), Desktop::openPanel);
         Desktop::click(hand);
-        QTRY_VERIFY_WITH_TIMEOUT(!storedList("enabledComponents").isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!storedList("enabledComponents").isEmpty(), 20000);
         QVERIFY(!storedList("enabledComponents").contains("focusTimer"));
         QVERIFY(storedList("enabledComponents").contains("todos"));
 
@@ -193,7 +193,7 @@ private slots:
         Desktop::click(hand);
         Desktop::glide(hand, QPoint(508, 24 + 3 * 30 + 15));
         Desktop::click(hand);
-        QTRY_COMPARE_WITH_TIMEOUT(storedList("enabledModules"), (QStringList{"tasks", "files", "music"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedList("enabledModules"), (QStringList{"tasks", "files", "music"}), 20000);
         QVERIFY(!storedList("enabledComponents").contains("focusTimer"));
         QCOMPARE(Desktop::panelFrame(), Desktop::openPanel);
     }

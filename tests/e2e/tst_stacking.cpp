@@ -69,9 +69,9 @@ private slots:
         cover.setGeometry(0, 0, 1512, 982);
         cover.showFullScreen();
         QVERIFY(QTest::qWaitForWindowExposed(&cover));
-        QTRY_VERIFY_WITH_TIMEOUT(isCover(Desktop::grab().pixel(300, 500)), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(isCover(Desktop::grab().pixel(300, 500)), 20000);
         // The strip's dark bar and handle, not the cover.
-        QTRY_VERIFY_WITH_TIMEOUT(!isCover(Desktop::grab().pixel(700, 5)), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isCover(Desktop::grab().pixel(700, 5)), 20000);
         const QImage closed = Desktop::grab();
         Desktop::keepShot(QStringLiteral("stacking-closed"), QRect(440, 0, 632, 200));
         QVERIFY(!isCover(closed.pixel(756, 19)));
@@ -80,14 +80,14 @@ private slots:
         // Raised again later, it still goes under the strip, and keeps the keyboard.
         const xcb_window_t typing = focus();
         raise(cover);
-        QTRY_VERIFY_WITH_TIMEOUT(!isCover(Desktop::grab().pixel(700, 5)), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isCover(Desktop::grab().pixel(700, 5)), 20000);
         QCOMPARE(focus(), typing);
 
         Desktop::glide(hand, QPoint(756, 12));
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module="), 5000);
-        QTRY_COMPARE(Desktop::panelFrame(), Desktop::openPanel);
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module="), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::openPanel, 20000);
         Desktop::glide(hand, QPoint(756, 140));
-        QTRY_VERIFY_WITH_TIMEOUT(QColor(Desktop::grab().pixel(756, 100)) == QColor(Qt::black), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QColor(Desktop::grab().pixel(756, 100)) == QColor(Qt::black), 20000);
         Desktop::keepShot(QStringLiteral("stacking-open"), QRect(440, 0, 632, 200));
         QVERIFY(isCover(Desktop::grab().pixel(300, 500)));
     }

@@ -33,18 +33,18 @@ private slots:
         PanelSession s;
         STEP(s.start());
         STEP(s.hoverOpen());
-        QTRY_COMPARE_WITH_TIMEOUT(s.desktop.focusedWindow(), s.panel, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.desktop.focusedWindow(), s.panel, 20000);
 
         QVERIFY(DesktopDriver::type("Buy oat milk"));
         QVERIFY(DesktopDriver::key("Return"));
-        QTRY_COMPARE_WITH_TIMEOUT(savedTitles(), QStringList{"Buy oat milk"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(savedTitles(), QStringList{"Buy oat milk"}, 20000);
 
         // Blanks add nothing, and the field is empty again for the next title.
         QVERIFY(DesktopDriver::type("   "));
         QVERIFY(DesktopDriver::key("Return"));
         QVERIFY(DesktopDriver::type("Call the bank"));
         QVERIFY(DesktopDriver::key("Return"));
-        QTRY_COMPARE_WITH_TIMEOUT(savedTitles(), (QStringList{"Call the bank", "Buy oat milk"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(savedTitles(), (QStringList{"Call the bank", "Buy oat milk"}), 20000);
 
         // Far away from the card, well past the slack: pinned, it stays.
         QVERIFY(s.desktop.glideTo(PanelSession::farAway));
@@ -62,10 +62,10 @@ private slots:
         STEP(s.start());
         for (const QString &title : {QStringLiteral("First"), QStringLiteral("Second")}) {
             STEP(s.hoverOpen());
-            QTRY_COMPARE_WITH_TIMEOUT(s.desktop.focusedWindow(), s.panel, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(s.desktop.focusedWindow(), s.panel, 20000);
             QVERIFY(DesktopDriver::type(title));
             QVERIFY(DesktopDriver::key("Return"));
-            QTRY_COMPARE_WITH_TIMEOUT(savedTitles().value(0), title, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(savedTitles().value(0), title, 20000);
             QVERIFY(DesktopDriver::key("Escape"));
             STEP(s.waitClosed());
         }

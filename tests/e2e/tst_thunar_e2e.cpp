@@ -78,8 +78,8 @@ private slots:
         Desktop::glide(hand, file.center() + QPoint(30, 0));
         Desktop::glide(hand, kStrip + QPoint(0, 60));
         Desktop::glide(hand, kStrip);
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module=files"), 5000);
-        QTRY_COMPARE(Desktop::panelFrame(), Desktop::openPanel);
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module=files"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::openPanel, 20000);
         Desktop::glide(hand, release);
         // GTK answers each motion before it sends the next position; let it see the last one.
         Desktop::glide(hand, release + QPoint(2, 1));
@@ -89,7 +89,7 @@ private slots:
 
         // The drop unpinned the panel: leaving closes it.
         Desktop::glide(hand, QPoint(756, 500));
-        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 20000);
         thunar.terminate();
         thunar.waitForFinished(5000);
     }

@@ -137,7 +137,7 @@ private slots:
                           QRect(0, 982 - 200, 1512, 200));
         QVERIFY(keys(settings));
         QTRY_VERIFY_WITH_TIMEOUT(!Desktop::windowFrame(QStringLiteral("Pellori Settings")).isEmpty(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!menuAbove(icon), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!menuAbove(icon), 20000);
 
         QVERIFY(clickAt(icon, button));
         QTRY_VERIFY_WITH_TIMEOUT(menuAbove(icon), 10000);

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QProcess>
 #include <QTest>
@@ -12,16 +13,17 @@
 class BusPlayer
 {
 public:
-    // Starts `program` and waits until `busName` has an owner; false if it never appears.
+    // Starts `program` and waits until it owns `busName`; false if it never does. The owner is
+    // checked: a player of an earlier test may still hold the name on a busy machine.
     bool start(const QString &program, const QStringList &arguments, const QString &busName)
     {
         m_busName = busName;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, arguments);
-        if (!m_process.waitForStarted(5000))
+        if (!m_process.waitForStarted(10000))
             return false;
-        return QTest::qWaitFor([&] { return isOnBus() || m_process.state() == QProcess::NotRunning; }, 10000)
-            && isOnBus();
+        return QTest::qWaitFor([&] { return ownsName() || m_process.state() == QProcess::NotRunning; }, 20000)
+            && ownsName();
     }
     ~BusPlayer() { stop(); }
     void stop()
@@ -29,8 +31,8 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.kill();
-        m_process.waitForFinished(5000);
-        (void)QTest::qWaitFor([&] { return !isOnBus(); }, 5000);
+        m_process.waitForFinished(20000);
+        (void)QTest::qWaitFor([&] { return !isOnBus(); }, 20000);
     }
 
     bool isOnBus() const
@@ -38,6 +40,11 @@ public:
         return QDBusConnection::sessionBus().interface()->isServiceRegistered(m_busName).value();
     }
     QString busName() const { return m_busName; }
+    bool ownsName() const
+    {
+        const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(m_busName);
+        return owner.isValid() && qint64(owner.value()) == m_process.processId();
+    }
 
     QVariant property(const QString &name) const
     {

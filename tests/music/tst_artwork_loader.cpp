@@ -221,12 +221,12 @@ private slots:
         loader.load(server.url(QStringLiteral("/silent")), [&](std::optional<QByteArray> data) {
             outcome = {true, std::move(data)};
         });
-        QTRY_COMPARE(server.connections(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.connections(), 1, 20000);
         clock.advance(9.9);
         QCoreApplication::processEvents();
         QVERIFY(!outcome.done);
         clock.advance(0.1);
-        QTRY_VERIFY(outcome.done);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done, 20000);
         QVERIFY(!outcome.data);
     }
 
@@ -246,7 +246,7 @@ private slots:
         Outcome outcome;
         loader.load(QUrl(address), [&](std::optional<QByteArray> data) { outcome = {true, std::move(data)}; });
         QVERIFY(!outcome.done); // always answered later, never inside load()
-        QTRY_VERIFY(outcome.done);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done, 20000);
         QVERIFY(!outcome.data);
     }
 

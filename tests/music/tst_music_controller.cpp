@@ -49,7 +49,7 @@ struct Rig {
     {
         const qsizetype before = tracks.count();
         music.refresh();
-        return QTest::qWaitFor([&] { return tracks.count() > before; }, 5000);
+        return QTest::qWaitFor([&] { return tracks.count() > before; }, 20000);
     }
     void spotifyWithArt(const QString &url)
     {
@@ -213,7 +213,7 @@ private slots:
             rig.music.toggleShuffle();
             break;
         }
-        QTRY_COMPARE(rig.ports.scripts.scripts().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.ports.scripts.scripts().size(), 1, 20000);
         QCOMPARE(rig.ports.scripts.scripts().first(), expected);
     }
 
@@ -224,7 +224,7 @@ private slots:
         QVERIFY(rig.poll());
         rig.ports.scripts.clear();
         rig.music.previous();
-        QTRY_COMPARE(rig.ports.scripts.scripts().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.ports.scripts.scripts().size(), 1, 20000);
         const QStringList lines = rig.ports.scripts.scripts().first().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 6);
         QCOMPARE(lines[2], QStringLiteral("\t\tprevious track"));
@@ -238,14 +238,14 @@ private slots:
         QVERIFY(rig.poll());
         rig.music.playPause();
         // The delayed refresh is scheduled once the command has run on the worker.
-        QTRY_COMPARE(rig.clock.pendingTimers(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.clock.pendingTimers(), 1, 20000);
         const int lookups = rig.ports.applications.lookups;
         rig.clock.advance(0.19);
         QCOMPARE(rig.ports.applications.lookups, lookups);
         const qsizetype before = rig.tracks.count();
         rig.clock.advance(0.01);
         QCOMPARE(rig.ports.applications.lookups, lookups + 2);
-        QTRY_COMPARE(rig.tracks.count(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.tracks.count(), before + 1, 20000);
         QCOMPARE(rig.ports.scripts.scripts().last(), musicStatus);
     }
 
@@ -418,7 +418,7 @@ private slots:
         QVERIFY(rig.poll());
         QCOMPARE(rig.ports.artwork.requests.size(), 1);
         rig.ports.artwork.requests[0].done(png(QSize(4, 4)));
-        QTRY_VERIFY(rig.music.artwork());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.music.artwork(), 20000);
 
         rig.ports.quit(Source::spotify);
         const qsizetype tracks = rig.tracks.count();
@@ -450,7 +450,7 @@ private slots:
 
         rig.ports.play(Source::spotify);
         rig.clock.advance(2.0);
-        QTRY_VERIFY(rig.music.track());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.music.track(), 20000);
         rig.music.stopPolling();
         QVERIFY(!rig.music.isPolling());
         const int lookups = rig.ports.applications.lookups;
@@ -471,7 +471,7 @@ private slots:
         QCOMPARE(rig.ports.artwork.requests.size(), 1);
         QCOMPARE(rig.ports.artwork.requests[0].url, QUrl(QStringLiteral("https://i.scdn.co/image/a")));
         rig.ports.artwork.requests[0].done(png(QSize(3, 2)));
-        QTRY_VERIFY(rig.music.artwork());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.music.artwork(), 20000);
         QCOMPARE(rig.music.artwork()->size(), QSize(3, 2));
         QVERIFY(rig.poll());
         QVERIFY(rig.music.artwork()); // kept across polls
@@ -517,7 +517,7 @@ private slots:
         settle();
         QVERIFY(!rig.music.artwork());
         rig.ports.artwork.requests[1].done(png(QSize(2, 2)));
-        QTRY_VERIFY(rig.music.artwork());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.music.artwork(), 20000);
         QCOMPARE(rig.music.artwork()->size(), QSize(2, 2));
         rig.ports.artwork.requests[0].done(png(QSize(1, 1))); // even later: still dropped
         settle();
@@ -537,20 +537,20 @@ private slots:
         QSignalSpy tracks(&music, &MusicController::trackChanged);
 
         music.startPolling(2.0);
-        QTRY_COMPARE(scripts.waiting(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(scripts.waiting(), 1, 20000);
         clock.advance(10.0); // five ticks while the first poll hangs
         scripts.open();
-        QTRY_COMPARE(tracks.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 1, 20000);
         // A command queues behind whatever polls were handed over: once it has run, all have.
         music.next();
         const QString next = MusicController::commandScript(Source::spotify, MusicController::Command::next);
-        QTRY_VERIFY(scripts.scripts().contains(next));
+        QTRY_VERIFY_WITH_TIMEOUT(scripts.scripts().contains(next), 20000);
         QCOMPARE(scripts.scripts(), (QStringList{spotifyStatus, next}));
         QCOMPARE(tracks.count(), 1);
 
         // Once the answer is back, the next tick polls again.
         clock.advance(2.0);
-        QTRY_COMPARE(tracks.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 2, 20000);
     }
 
     // Spotify reports position 0 whatever the truth; the shown position moves on by the time played.

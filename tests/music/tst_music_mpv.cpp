@@ -69,7 +69,7 @@ private slots:
         QSignalSpy tracks(&music, &MusicController::trackChanged);
 
         music.refresh();
-        QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 1, 20000);
         QVERIFY(music.track());
         QCOMPARE(music.track()->source, MusicController::Source::appleMusic);
         QCOMPARE(music.title(), QStringLiteral("Pellori Tone"));
@@ -79,16 +79,16 @@ private slots:
 
         music.playPause();
         QTRY_COMPARE_WITH_TIMEOUT(m_mpv.property(QStringLiteral("PlaybackStatus")).toString(),
-                                  QStringLiteral("Paused"), 5000);
-        QTRY_COMPARE(clock.pendingTimers(), 1);
+                                  QStringLiteral("Paused"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pendingTimers(), 1, 20000);
         clock.advance(0.2); // the refresh after the command
-        QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 2, 20000);
         QVERIFY(music.track());
         QVERIFY(!music.isPlaying());
 
         music.playPause();
         QTRY_COMPARE_WITH_TIMEOUT(m_mpv.property(QStringLiteral("PlaybackStatus")).toString(),
-                                  QStringLiteral("Playing"), 5000);
+                                  QStringLiteral("Playing"), 20000);
     }
 
     void cleanupTestCase() { m_mpv.stop(); }

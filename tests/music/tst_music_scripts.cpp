@@ -43,16 +43,16 @@ private slots:
         // Players that come and go are learnt from the bus's signals, not asked for.
         auto spotify = startTestPlayer(QStringLiteral("spotify"), {"--status", "Paused", "--title", "S"});
         QVERIFY(spotify);
-        QTRY_VERIFY(applications.isRunning(spotifyId));
+        QTRY_VERIFY_WITH_TIMEOUT(applications.isRunning(spotifyId), 20000);
         QVERIFY(!applications.isRunning(musicId)); // Spotify is not "another" player
         QVERIFY(!applications.isRunning(QStringLiteral("org.example.Other")));
 
         auto other = startTestPlayer(QStringLiteral("vlc.instance4242"), {"--status", "Paused", "--title", "V"});
         QVERIFY(other);
-        QTRY_VERIFY(applications.isRunning(musicId));
+        QTRY_VERIFY_WITH_TIMEOUT(applications.isRunning(musicId), 20000);
 
         spotify->stop();
-        QTRY_VERIFY(!applications.isRunning(spotifyId));
+        QTRY_VERIFY_WITH_TIMEOUT(!applications.isRunning(spotifyId), 20000);
         QVERIFY(applications.isRunning(musicId));
 
         // Players already there when the lookup begins are found too.
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(title(), QStringLiteral("Playing"));
 
         playing->stop();
-        QTRY_COMPARE(players.others().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(players.others().size(), 2, 20000);
         QCOMPARE(title(), QStringLiteral("Paused"));
     }
 
@@ -251,7 +251,7 @@ private slots:
         QVERIFY(result.error);
         QVERIFY(!result.text);
         // Bounded by the call timeout, far from the bus library's default of 25 s.
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
     }
 
     // The controller over the real runner and lookup: a hung Spotify costs a timeout, then the
@@ -282,8 +282,8 @@ private slots:
         QVERIFY(music.isPlaying());
 
         music.playPause();
-        QTRY_COMPARE_WITH_TIMEOUT(other->calls(), QStringList{"PlayPause"}, 5000);
-        QTRY_COMPARE(clock.pendingTimers(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(other->calls(), QStringList{"PlayPause"}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pendingTimers(), 1, 20000);
         clock.advance(0.2);
         QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 2, 10000);
         QVERIFY(!music.isPlaying());

@@ -47,7 +47,7 @@ struct Page {
     {
         const qsizetype before = tracks.count();
         music.refresh();
-        return QTest::qWaitFor([&] { return tracks.count() > before; }, 5000);
+        return QTest::qWaitFor([&] { return tracks.count() > before; }, 20000);
     }
     void answer(Source source, const QStringList &fields)
     {
@@ -264,9 +264,9 @@ private slots:
         QVERIFY(page.show());
         QCOMPARE(page.clock.pendingTimers(), 1);
         page.view.hide();
-        QTRY_COMPARE(page.clock.pendingTimers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(page.clock.pendingTimers(), 0, 20000);
         page.view.show();
-        QTRY_COMPARE(page.clock.pendingTimers(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(page.clock.pendingTimers(), 1, 20000);
         page.view.rootObject()->setVisible(false);
         QCOMPARE(page.clock.pendingTimers(), 0);
     }
@@ -312,15 +312,16 @@ private slots:
         page.answer(Source::appleMusic, {"paused", "T", "A", "", "1", "100", "false"});
         const int timersBefore = page.clock.pendingTimers();
         QTest::mouseClick(&page.view, Qt::LeftButton, {}, page.rect("playPauseButton").center().toPoint());
-        QTRY_COMPARE(page.ports.scripts.scripts().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(page.ports.scripts.scripts().size(), 2, 20000);
         QCOMPARE(page.ports.scripts.scripts().last(),
                  MusicController::commandScript(Source::appleMusic, MusicController::Command::playPause));
         // The click itself changes nothing on the page.
         QCOMPARE(page.symbolOf("playPauseButton")->property("symbol").toString(), QStringLiteral("pause.fill"));
         // The refresh is scheduled from the worker's hand-back: wait until it is on the clock.
-        QTRY_VERIFY(page.clock.pendingTimers() > timersBefore);
+        QTRY_VERIFY_WITH_TIMEOUT(page.clock.pendingTimers() > timersBefore, 20000);
         page.clock.advance(0.2);
-        QTRY_COMPARE(page.symbolOf("playPauseButton")->property("symbol").toString(), QStringLiteral("play.fill"));
+        QTRY_COMPARE_WITH_TIMEOUT(page.symbolOf("playPauseButton")->property("symbol").toString(),
+                                  QStringLiteral("play.fill"), 20000);
     }
 
     void coverShowsTheArtwork()
@@ -337,7 +338,7 @@ private slots:
 
         QCOMPARE(page.ports.artwork.requests.size(), 1);
         page.ports.artwork.requests[0].done(png(QSize(64, 32)));
-        QTRY_VERIFY(cover->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(cover->isVisible(), 20000);
         QVERIFY(!placeholder->isVisible());
         QCOMPARE(cover->property("image").value<QImage>().size(), QSize(64, 32));
         QCOMPARE(cover->size(), QSizeF(56, 56));

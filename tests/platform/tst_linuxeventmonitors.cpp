@@ -54,13 +54,13 @@ void TestLinuxEventMonitors::initTestCase()
 {
     QVERIFY(m_x.isOpen());
     m_other = m_x.createWindow(QRect(100, 500, 300, 200));
-    QTRY_VERIFY(m_x.ensureManaged(m_other));
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.ensureManaged(m_other), 20000);
 }
 
 // Every case starts with the other application active and the window manager settled.
 void TestLinuxEventMonitors::init()
 {
-    QTRY_VERIFY(m_x.ensureActive(m_other));
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.ensureActive(m_other), 20000);
 }
 
 void TestLinuxEventMonitors::globalMotionGivesThePosition_data()
@@ -87,7 +87,7 @@ void TestLinuxEventMonitors::globalMotionGivesThePosition()
     const QPoint start(300, 400);
     m_x.moveTo(start + QPoint(1, 1));
     m_x.moveTo(start);
-    QTRY_COMPARE(seen, global(start));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, global(start), 20000);
 
     if (motion == "relative") {
         m_x.moveBy(QPoint(25, -40));
@@ -98,7 +98,7 @@ void TestLinuxEventMonitors::globalMotionGivesThePosition()
     } else {
         m_x.moveTo(expected);
     }
-    QTRY_COMPARE(seen, global(expected));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, global(expected), 20000);
 }
 
 void TestLinuxEventMonitors::clicksInOtherApplicationsOnly_data()
@@ -137,11 +137,11 @@ void TestLinuxEventMonitors::clicksInOtherApplicationsOnly()
         framed.setGeometry(QRect(600, 300, 300, 200));
         framed.show();
         QVERIFY(QTest::qWaitForWindowExposed(&framed));
-        QTRY_VERIFY(framed.frameGeometry().top() < framed.geometry().top());
+        QTRY_VERIFY_WITH_TIMEOUT(framed.frameGeometry().top() < framed.geometry().top(), 20000);
         at = target == "own window" ? framed.geometry().center()
                                     : QPoint(framed.geometry().center().x(),
                                              (framed.frameGeometry().top() + framed.geometry().top()) / 2);
-        QTRY_VERIFY(m_x.ensureActive(m_other));
+        QTRY_VERIFY_WITH_TIMEOUT(m_x.ensureActive(m_other), 20000);
     }
 
     LinuxEventMonitors monitors;
@@ -156,11 +156,11 @@ void TestLinuxEventMonitors::clicksInOtherApplicationsOnly()
         QPointF seen;
         QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
         m_x.moveTo(at + QPoint(4, 0));
-        QTRY_COMPARE(seen, global(at + QPoint(4, 0)));
+        QTRY_COMPARE_WITH_TIMEOUT(seen, global(at + QPoint(4, 0)), 20000);
     }
     m_x.moveTo(desktop);
     m_x.click(1);
-    QTRY_COMPARE(clicks, delivered ? 2 : 1);
+    QTRY_COMPARE_WITH_TIMEOUT(clicks, delivered ? 2 : 1, 20000);
     QTest::qWait(0);
     QCOMPARE(clicks, delivered ? 2 : 1);
 }
@@ -170,7 +170,7 @@ void TestLinuxEventMonitors::clicksInOtherApplicationsOnly()
 void TestLinuxEventMonitors::pressesOnAPanelWaitForTheTrayHost()
 {
     const std::uint32_t panel = m_x.createWindow(QRect(0, 940, 400, 40));
-    QTRY_VERIFY(m_x.ensureManaged(panel));
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.ensureManaged(panel), 20000);
     QCOMPARE(QProcess::execute(QStringLiteral("xprop"),
                                {"-id", QString::number(panel), "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set",
                                 "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK"}),
@@ -182,19 +182,19 @@ void TestLinuxEventMonitors::pressesOnAPanelWaitForTheTrayHost()
 
     m_x.moveTo(QPoint(200, 960));
     m_x.click(1);
-    QTRY_VERIFY(monitors.hasHeldPresses());
+    QTRY_VERIFY_WITH_TIMEOUT(monitors.hasHeldPresses(), 20000);
     QCOMPARE(clicks, 0);
-    QTRY_COMPARE(clicks, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(clicks, 1, 20000);
     // Elsewhere, at once.
     m_x.moveTo(desktop);
     m_x.click(1);
-    QTRY_COMPARE(clicks, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(clicks, 2, 20000);
     QVERIFY(!monitors.hasHeldPresses());
 
     // Claimed while it waits: it never counts.
     m_x.moveTo(QPoint(200, 960));
     m_x.click(3);
-    QTRY_VERIFY(monitors.hasHeldPresses());
+    QTRY_VERIFY_WITH_TIMEOUT(monitors.hasHeldPresses(), 20000);
     monitors.claimHeldPresses();
     QVERIFY(!monitors.hasHeldPresses());
     // Claimed before it was read, as after a quick click: it does not wait, and does not count.
@@ -203,10 +203,10 @@ void TestLinuxEventMonitors::pressesOnAPanelWaitForTheTrayHost()
     QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
     m_x.click(1);
     m_x.moveTo(QPoint(204, 960));
-    QTRY_COMPARE(seen, global(QPoint(204, 960)));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(204, 960)), 20000);
     m_x.moveTo(desktop);
     m_x.click(1);
-    QTRY_COMPARE(clicks, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(clicks, 3, 20000);
     QVERIFY(!monitors.hasHeldPresses());
     QCOMPARE(clicks, 3);
 }
@@ -226,7 +226,7 @@ void TestLinuxEventMonitors::removedMonitorsAreSilent()
     m_x.moveTo(desktop + QPoint(-5, 0));
     m_x.moveTo(desktop);
     m_x.click(1);
-    QTRY_COMPARE(keptClicks, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(keptClicks, 1, 20000);
     QVERIFY(keptMoves > 0);
     QCOMPARE(removedMoves, 0);
     QCOMPARE(removedClicks, 0);
@@ -269,14 +269,14 @@ void TestLinuxEventMonitors::panelEventsDriveTheLocalMonitor()
     }));
 
     m_x.warpTo(QPoint(700, 10));
-    QTRY_COMPARE(seen, global(QPoint(700, 10)));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(700, 10)), 20000);
     m_x.warpTo(QPoint(720, 20));
-    QTRY_COMPARE(seen, global(QPoint(720, 20)));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(720, 20)), 20000);
     QVERIFY(halfOpenContains(panel.panel->frame(), monitors.mouseLocation()));
 
     const int before = calls;
     m_x.warpTo(QPoint(756, 300));
-    QTRY_VERIFY(calls > before);
+    QTRY_VERIFY_WITH_TIMEOUT(calls > before, 20000);
     const QRectF grown = panel.panel->frame().adjusted(-6, -6, 6, 6);
     QVERIFY2(!halfOpenContains(grown, seen), qPrintable(QDebug::toString(seen)));
     QVERIFY(!halfOpenContains(grown, monitors.mouseLocation()));
@@ -300,30 +300,30 @@ void TestLinuxEventMonitors::keysReachTheMonitorAndCanBeSwallowed()
     QVERIFY(token);
 
     panel.panel->makeKeyAndOrderFront();
-    QTRY_COMPARE(QGuiApplication::focusWindow(), panel.window);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), panel.window, 20000);
 
     m_x.key(QStringLiteral("a"));
-    QTRY_COMPARE(field->property("text").toString(), QStringLiteral("a"));
+    QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QStringLiteral("a"), 20000);
     QCOMPARE(keys.size(), 1);
     QCOMPARE(keys.last().key, int(Qt::Key_A));
     QCOMPARE(keys.last().modifiers, Qt::NoModifier);
 
     // Ctrl stands for the Command key.
     m_x.key(QStringLiteral("Right"), true);
-    QTRY_COMPARE(keys.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(keys.size(), 2, 20000);
     QCOMPARE(keys.last().key, int(Qt::Key_Right));
     QVERIFY(keys.last().modifiers & Qt::ControlModifier);
 
     m_x.key(QStringLiteral("b"));
     m_x.key(QStringLiteral("Escape"));
     m_x.key(QStringLiteral("c"));
-    QTRY_COMPARE(field->property("text").toString(), QStringLiteral("ac"));
+    QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QStringLiteral("ac"), 20000);
     QCOMPARE(keys.size(), 5);
     QCOMPARE(keys[3].key, int(Qt::Key_Escape));
 
     monitors.removeMonitor(*token);
     m_x.key(QStringLiteral("b"));
-    QTRY_COMPARE(field->property("text").toString(), QStringLiteral("acb"));
+    QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QStringLiteral("acb"), 20000);
     QCOMPARE(keys.size(), 5);
 }
 
@@ -359,19 +359,19 @@ void TestLinuxEventMonitors::focusLossAfterLeavingIsAClickUnderXwayland()
     QVERIFY(monitors.addLocalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
 
     m_x.warpTo(QPoint(756, 12));
-    QTRY_COMPARE(seen, global(QPoint(756, 12)));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(756, 12)), 20000);
     panel.panel->makeKeyAndOrderFront();
-    QTRY_COMPARE(QGuiApplication::focusWindow(), panel.window);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), panel.window, 20000);
     if (pointerLeft) {
         m_x.warpTo(QPoint(756, 300));
-        QTRY_VERIFY(!halfOpenContains(panel.panel->frame(), seen));
+        QTRY_VERIFY_WITH_TIMEOUT(!halfOpenContains(panel.panel->frame(), seen), 20000);
     }
 
     m_x.activate(m_other);
-    QTRY_VERIFY(!panel.window->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.window->isActive(), 20000);
     m_x.moveTo(desktop);
     m_x.click(1);
-    QTRY_COMPARE(clicks, delivered ? 2 : 1);
+    QTRY_COMPARE_WITH_TIMEOUT(clicks, delivered ? 2 : 1, 20000);
 }
 
 QTEST_MAIN(TestLinuxEventMonitors)

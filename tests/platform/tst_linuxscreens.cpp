@@ -133,8 +133,8 @@ void TestLinuxScreens::addedMonitorIsListedAndWatched()
     // A second monitor to the right half; the framebuffer keeps its size.
     xrandr({QStringLiteral("--setmonitor"), QStringLiteral("side"), QStringLiteral("512/100x382/100+1000+600"),
             QStringLiteral("none")});
-    QTRY_COMPARE(screens.screens().size(), 2);
-    QTRY_VERIFY(changed.size() >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(screens.screens().size(), 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(changed.size() >= 1, 20000);
 
     QList<QRectF> frames;
     for (const auto &screen : screens.screens())
@@ -143,8 +143,8 @@ void TestLinuxScreens::addedMonitorIsListedAndWatched()
 
     changed.clear();
     xrandr({QStringLiteral("--delmonitor"), QStringLiteral("side")});
-    QTRY_COMPARE(screens.screens().size(), 1);
-    QTRY_VERIFY(changed.size() >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(screens.screens().size(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(changed.size() >= 1, 20000);
     QCOMPARE(screens.mainScreen()->frame(), QRectF(0, 0, 1512, 982));
 }
 

@@ -162,13 +162,13 @@ void TestNotchPanel::initTestCase()
 {
     QVERIFY(m_x.isOpen());
     m_other = m_x.createWindow(QRect(100, 400, 300, 200));
-    QTRY_VERIFY(m_x.ensureManaged(m_other));
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.ensureManaged(m_other), 20000);
 }
 
 // Every case starts with the other application active and the window manager settled.
 void TestNotchPanel::init()
 {
-    QTRY_VERIFY(m_x.ensureActive(m_other));
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.ensureActive(m_other), 20000);
 }
 
 void TestNotchPanel::isAnOverrideRedirectTransparentWindowOnTheNotch()
@@ -241,7 +241,7 @@ void TestNotchPanel::setFrame()
     panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
     panel.panel->setFrame(frame, true);
     QCOMPARE(panel.panel->frame(), frame);
-    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(window));
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(window), 20000);
     // The window itself holds still.
     QCOMPARE(serverView(panel.window).geometry, kCanvas);
     QCOMPARE(panel.window->rootItem()->size(), QSizeF(592, 190));
@@ -278,7 +278,7 @@ void TestNotchPanel::shapesFollowTheRootViewsFace()
     QCOMPARE(panel.objects.controller.isOpen(), open);
     panel.panel->setFrame(frame, true);
     const QRect input = ScreenCoordinates::toQtPixels(frame);
-    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(input));
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(input), 20000);
     const QRegion shown = serverShape(panel.window, XCB_SHAPE_SK_BOUNDING);
     if (!open) {
         QCOMPARE(shown, bounding);
@@ -305,15 +305,15 @@ void TestNotchPanel::everyShapeChangeIsSentToOtherClients()
     ShapeListener gtk(panel.window);
     QCOMPARE(gtk.count(XCB_SHAPE_SK_INPUT), 0);
     panel.panel->setFrame(QRectF(600, 900, 300, 82), true);
-    QTRY_COMPARE(gtk.count(XCB_SHAPE_SK_INPUT), 1);
-    QTRY_COMPARE(gtk.count(XCB_SHAPE_SK_BOUNDING), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(gtk.count(XCB_SHAPE_SK_INPUT), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(gtk.count(XCB_SHAPE_SK_BOUNDING), 1, 20000);
     panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
-    QTRY_COMPARE(gtk.count(XCB_SHAPE_SK_INPUT), 2);
-    QTRY_COMPARE(gtk.count(XCB_SHAPE_SK_BOUNDING), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(gtk.count(XCB_SHAPE_SK_INPUT), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(gtk.count(XCB_SHAPE_SK_BOUNDING), 2, 20000);
     // The same frame again changes nothing and says nothing.
     panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
     panel.panel->setFrame(PanelUnderTest::notchRect, true);
-    QTRY_COMPARE(gtk.count(XCB_SHAPE_SK_INPUT), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(gtk.count(XCB_SHAPE_SK_INPUT), 3, 20000);
     QCOMPARE(gtk.count(XCB_SHAPE_SK_BOUNDING), 3);
 }
 
@@ -323,10 +323,10 @@ void TestNotchPanel::aFrameOutsideTheWindowMovesIt()
     PanelUnderTest panel;
     QVERIFY(panel.show());
     panel.panel->setFrame(QRectF(100, 958, 190, 24), true);
-    QTRY_COMPARE(serverView(panel.window).geometry, QRect(-101, 0, 592, 190));
-    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(100, 0, 190, 24));
+    QTRY_COMPARE_WITH_TIMEOUT(serverView(panel.window).geometry, QRect(-101, 0, 592, 190), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(100, 0, 190, 24), 20000);
     panel.panel->setFrame(QRectF(-85, 792, 560, 190), true);
-    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(-85, 0, 560, 190));
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(-85, 0, 560, 190), 20000);
     QCOMPARE(serverView(panel.window).geometry, QRect(-101, 0, 592, 190));
 }
 
@@ -340,21 +340,23 @@ void TestNotchPanel::shadowBandShowsOnlyUnderACompositor()
     panel.objects.controller.beginFileDrag();
     QVERIFY(panel.objects.controller.isOpen());
     panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
-    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING).boundingRect(), QRect(476, 0, 560, 174));
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING).boundingRect(),
+                              QRect(476, 0, 560, 174), 20000);
     QVERIFY(!panel.window->isComposited());
 
     QProcess compositor;
     compositor.start(QStringLiteral("xcompmgr"), {});
     QVERIFY(compositor.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(panel.window->isComposited(), 10000);
-    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING), QRegion(460, 0, 592, 190));
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING), QRegion(460, 0, 592, 190), 20000);
     QCOMPARE(panel.window->rootItem()->property("isComposited").toBool(), true);
     QCOMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(476, 0, 560, 190));
 
     compositor.terminate();
     QVERIFY(compositor.waitForFinished());
     QTRY_VERIFY_WITH_TIMEOUT(!panel.window->isComposited(), 10000);
-    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING).boundingRect(), QRect(476, 0, 560, 174));
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING).boundingRect(),
+                              QRect(476, 0, 560, 174), 20000);
 }
 
 void TestNotchPanel::orderOutHidesButASnapNeverUnmaps()
@@ -368,15 +370,15 @@ void TestNotchPanel::orderOutHidesButASnapNeverUnmaps()
     panel.panel->orderOut();
     panel.panel->setFrame(PanelUnderTest::notchRect, false);
     panel.panel->orderFront();
-    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(661, 0, 190, 24));
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(661, 0, 190, 24), 20000);
     QCoreApplication::processEvents();
     QCOMPARE(visibility.size(), 0);
     QVERIFY(serverView(panel.window).viewable);
 
     panel.panel->orderOut();
-    QTRY_VERIFY(!serverView(panel.window).viewable);
+    QTRY_VERIFY_WITH_TIMEOUT(!serverView(panel.window).viewable, 20000);
     panel.panel->orderFront();
-    QTRY_VERIFY(serverView(panel.window).viewable);
+    QTRY_VERIFY_WITH_TIMEOUT(serverView(panel.window).viewable, 20000);
 }
 
 void TestNotchPanel::takesKeyFocusOnlyWhenAskedAndGivesItBack()
@@ -385,20 +387,20 @@ void TestNotchPanel::takesKeyFocusOnlyWhenAskedAndGivesItBack()
     PanelUnderTest panel;
     QVERIFY(panel.show());
     panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
-    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(476, 0, 560, 190));
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(476, 0, 560, 190), 20000);
     QCOMPARE(m_x.focusedWindow(), other);
     QVERIFY(!panel.window->isActive());
 
     panel.panel->makeKeyAndOrderFront();
-    QTRY_COMPARE(QGuiApplication::focusWindow(), panel.window);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), panel.window, 20000);
     QCOMPARE(m_x.focusedWindow(), std::uint32_t(panel.window->winId()));
 
     // Closing hands the keyboard back, so typing goes where it went before.
     panel.panel->orderOut();
     panel.panel->setFrame(PanelUnderTest::notchRect, false);
     panel.panel->orderFront();
-    QTRY_COMPARE(m_x.focusedWindow(), other);
-    QTRY_VERIFY(!panel.window->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(m_x.focusedWindow(), other, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.window->isActive(), 20000);
 }
 
 void TestNotchPanel::pressInsideTakesKeyFocusForTyping()
@@ -406,17 +408,17 @@ void TestNotchPanel::pressInsideTakesKeyFocusForTyping()
     PanelUnderTest panel;
     QVERIFY(panel.show());
     panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
-    QTRY_COMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(476, 0, 560, 190));
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(476, 0, 560, 190), 20000);
     auto *field = panel.window->rootItem()->findChild<QQuickItem *>(QStringLiteral("field"));
     QVERIFY(field);
     QVERIFY(!panel.window->isActive());
 
     m_x.moveTo(QPoint(756, 60));
     m_x.click(1);
-    QTRY_COMPARE(QGuiApplication::focusWindow(), panel.window);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), panel.window, 20000);
     QCOMPARE(m_x.focusedWindow(), std::uint32_t(panel.window->winId()));
     m_x.key(QStringLiteral("x"));
-    QTRY_COMPARE(field->property("text").toString(), QStringLiteral("x"));
+    QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QStringLiteral("x"), 20000);
 }
 
 void TestNotchPanel::staysAboveAFullScreenWindow()
@@ -429,15 +431,15 @@ void TestNotchPanel::staysAboveAFullScreenWindow()
     fullScreen.showFullScreen();
     QVERIFY(QTest::qWaitForWindowExposed(&fullScreen));
     fullScreen.requestActivate();
-    QTRY_VERIFY(fullScreen.isActive());
-    QTRY_COMPARE(fullScreen.geometry(), QRect(0, 0, 1512, 982));
+    QTRY_VERIFY_WITH_TIMEOUT(fullScreen.isActive(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(fullScreen.geometry(), QRect(0, 0, 1512, 982), 20000);
     QVERIFY(stackingIndex(xcb_window_t(panel.window->winId())) > stackingIndex(xcb_window_t(fullScreen.winId())));
 
     // Clicked, the window manager raises the full-screen window as far as it can.
     m_x.moveTo(QPoint(300, 500));
     m_x.click(1);
     fullScreen.raise();
-    QTRY_VERIFY(fullScreen.isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(fullScreen.isActive(), 20000);
     QCoreApplication::processEvents();
     QVERIFY(stackingIndex(xcb_window_t(panel.window->winId())) > stackingIndex(xcb_window_t(fullScreen.winId())));
 }
@@ -457,7 +459,7 @@ void TestNotchPanel::outlivesTheHostThatMadeIt()
     panel->orderFront();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     panel->setFrame(QRectF(476, 792, 560, 190), true);
-    QTRY_COMPARE(window->rootItem()->property("frame").toRectF(), QRectF(16, 0, 560, 190));
+    QTRY_COMPARE_WITH_TIMEOUT(window->rootItem()->property("frame").toRectF(), QRectF(16, 0, 560, 190), 20000);
     panel.reset();
 }
 

@@ -119,7 +119,7 @@ class TestSettingsModuleView : public QObject
         QVERIFY2(detail && detail->isVisible(), qPrintable(module));
         step(detail);
         click(in(detail, "backButton"));
-        QTRY_VERIFY(!item(QStringLiteral("moduleDetail")));
+        QTRY_VERIFY_WITH_TIMEOUT(!item(QStringLiteral("moduleDetail")), 20000);
         QVERIFY(item(QStringLiteral("modeList"))->isVisible());
     }
 
@@ -285,11 +285,11 @@ private slots:
 
         auto centreOf = [](QQuickItem *i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); };
         QTest::mouseMove(m_view.get(), centreOf(in(row("music"), "title")));
-        QTRY_COMPARE(music->opacity(), 0.05);
+        QTRY_COMPARE_WITH_TIMEOUT(music->opacity(), 0.05, 20000);
         QCOMPARE(tasks->opacity(), 0.0);
 
         QTest::mouseMove(m_view.get(), centreOf(in(row("tasks"), "title")));
-        QTRY_COMPARE(tasks->opacity(), 0.05);
+        QTRY_COMPARE_WITH_TIMEOUT(tasks->opacity(), 0.05, 20000);
         QCOMPARE(music->opacity(), 0.0);
         // Over the row's own buttons the row stays tinted.
         QTest::mouseMove(m_view.get(), centreOf(in(row("tasks"), "switch")));

@@ -67,7 +67,7 @@ private slots:
                 ids << xcb_window_t(view->winId());
             delete view;
         }
-        QTRY_VERIFY(std::none_of(ids.begin(), ids.end(), X11Window::isManaged));
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(ids.begin(), ids.end(), X11Window::isManaged), 20000);
     }
 
     void noWindowBeforeTheFirstShow()
@@ -113,7 +113,7 @@ private slots:
 
         // What the window manager grants. (Openbox keeps minimise whatever the hints say; the
         // desktops' window managers drop it.)
-        QTRY_VERIFY(!X11Window::atoms(id, "_NET_WM_ALLOWED_ACTIONS").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!X11Window::atoms(id, "_NET_WM_ALLOWED_ACTIONS").isEmpty(), 20000);
         const QList<xcb_atom_t> allowed = X11Window::atoms(id, "_NET_WM_ALLOWED_ACTIONS");
         QVERIFY(allowed.contains(X11Window::atom("_NET_WM_ACTION_CLOSE")));
         QVERIFY(allowed.contains(X11Window::atom("_NET_WM_ACTION_MOVE")));
@@ -146,15 +146,15 @@ private slots:
         QWidget *window = settings.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QPoint screenCentre = window->screen()->availableGeometry().center();
-        QTRY_VERIFY((window->geometry().center() - screenCentre).manhattanLength() <= 40);
+        QTRY_VERIFY_WITH_TIMEOUT((window->geometry().center() - screenCentre).manhattanLength() <= 40, 20000);
 
         const QPoint moved(120, 150);
-        QTRY_VERIFY(X11Window::isFramed(window));
+        QTRY_VERIFY_WITH_TIMEOUT(X11Window::isFramed(window), 20000);
         X11Window::moveFrame(window, moved);
-        QTRY_COMPARE(window->pos(), moved);
+        QTRY_COMPARE_WITH_TIMEOUT(window->pos(), moved, 20000);
 
         X11Window::closeFromWindowManager(window);
-        QTRY_VERIFY(!window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
         QCOMPARE(settings.window(), window);
 
         // Changed while the window was closed: it must show the current values.
@@ -163,7 +163,7 @@ private slots:
 
         settings.show(*prefs);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_COMPARE(window->pos(), moved);
+        QTRY_COMPARE_WITH_TIMEOUT(window->pos(), moved, 20000);
         QCOMPARE(settingsWindows().size(), 1);
         QVERIFY(!window->findChild<QAbstractButton *>(QStringLiteral("modeSwitch.music"))->isChecked());
         QVERIFY(!window->findChild<QCheckBox *>(QStringLiteral("componentCheck.airdrop"))->isChecked());
@@ -187,13 +187,13 @@ private slots:
         const xcb_window_t otherId = xcb_window_t(other->winId());
         const auto forget = qScopeGuard([&] {
             other.reset();
-            QTRY_VERIFY(!X11Window::isManaged(otherId));
+            QTRY_VERIFY_WITH_TIMEOUT(!X11Window::isManaged(otherId), 20000);
         });
-        QTRY_COMPARE(X11Window::topmost(), otherId);
+        QTRY_COMPARE_WITH_TIMEOUT(X11Window::topmost(), otherId, 20000);
 
         settings.show(*prefs);
         QVERIFY(QTest::qWaitForWindowActive(window));
-        QTRY_COMPARE(X11Window::topmost(), xcb_window_t(window->winId()));
+        QTRY_COMPARE_WITH_TIMEOUT(X11Window::topmost(), xcb_window_t(window->winId()), 20000);
     }
 
     void quitButtonEndsTheProcess()

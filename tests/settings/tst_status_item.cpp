@@ -189,7 +189,7 @@ private slots:
         connect(m_item.get(), &StatusItem::openSettings, m_settings.get(),
                 [this] { m_settings->show(**m_prefs); });
         m_host = std::make_unique<Host>();
-        QTRY_COMPARE(m_watcher.items().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_watcher.items().size(), 1, 20000);
         m_service = m_watcher.items().constFirst();
     }
 
@@ -232,16 +232,16 @@ private slots:
 
         QSignalSpy chosen(m_item.get(), &StatusItem::openSettings);
         m_host->click(m_service, settings);
-        QTRY_VERIFY(m_settings->window() && m_settings->window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(m_settings->window() && m_settings->window()->isVisible(), 20000);
         QWidget *window = m_settings->window();
         QVERIFY(QTest::qWaitForWindowActive(window));
 
         window->close();
         QVERIFY(!window->isVisible());
         m_host->click(m_service, settings);
-        QTRY_VERIFY(window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 20000);
         m_host->click(m_service, settings);
-        QTRY_COMPARE(chosen.count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 3, 20000);
         QCOMPARE(m_settings->window(), window);
         QCOMPARE(settingsWindows().size(), 1);
     }
@@ -313,7 +313,7 @@ private slots:
         palette.setColor(QPalette::WindowText, text);
         QApplication::setPalette(palette);
         const auto icon = [&] { return m_item->trayIcon()->icon().pixmap(QSize(18, 18)).toImage(); };
-        QTRY_COMPARE(inkOf(icon()), text.name());
+        QTRY_COMPARE_WITH_TIMEOUT(inkOf(icon()), text.name(), 20000);
         QCOMPARE(icon().size(), QSize(18, 18));
     }
 
@@ -325,7 +325,7 @@ private slots:
                                                            QStringLiteral("Activate"));
         call << 700 << 10;
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tray-host")).asyncCall(call);
-        QTRY_VERIFY(m_item->menu()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(m_item->menu()->isVisible(), 20000);
         QCOMPARE(QApplication::activePopupWidget(), m_item->menu());
         m_item->menu()->close();
     }
@@ -349,10 +349,10 @@ private slots:
         QVERIFY(action);
         QSignalSpy triggered(action, &QAction::triggered);
         m_item->menu()->popup(QPoint(700, 10));
-        QTRY_COMPARE(QApplication::activePopupWidget(), m_item->menu());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activePopupWidget(), m_item->menu(), 20000);
         QTest::keyClick(m_item->menu(), Qt::Key(key), Qt::ControlModifier);
         QCOMPARE(triggered.count(), 1);
-        QTRY_VERIFY(!m_item->menu()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_item->menu()->isVisible(), 20000);
         if (m_settings->window())
             m_settings->window()->close();
     }

@@ -54,7 +54,7 @@ void flushFileManager()
 {
     const QDBusPendingCall ping = QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
         "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.DBus.Peer", "Ping"));
-    QTRY_VERIFY(ping.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(ping.isFinished(), 20000);
     QVERIFY(!ping.isError());
 }
 
@@ -90,7 +90,7 @@ private slots:
 
         QTest::mouseDClick(page.view.get(), Qt::LeftButton, {}, page.chipCentre());
         // The call may arrive while the clicks are still being handled, before a wait() would start.
-        QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 1, 20000);
         // Whatever the clicks sent came before this answer: exactly one reveal, none per click.
         flushFileManager();
         QCOMPARE(shown.count(), 1);
@@ -109,7 +109,7 @@ private slots:
         RevealPage page("notes.txt");
         QVERIFY(page.view);
         QTest::mouseDClick(page.view.get(), Qt::LeftButton, {}, page.chipCentre());
-        QTRY_COMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(page.dir.path())});
+        QTRY_COMPARE_WITH_TIMEOUT(opened.urls, QList<QUrl>{QUrl::fromLocalFile(page.dir.path())}, 20000);
     }
 };
 

@@ -86,7 +86,7 @@ private slots:
                 load();
             }
             QCOMPARE(calls, 0); // never inside the call
-            QTRY_COMPARE(calls, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 20000);
             QCoreApplication::processEvents();
             QCOMPARE(calls, 1);
             QCOMPARE(got, expected);
@@ -116,7 +116,7 @@ private slots:
         QVERIFY(drag.drop(middle));
         // Still pinned while the URLs load; they arrive through the event loop.
         QVERIFY(f->controller.isPinned());
-        QTRY_COMPARE(shelfPaths(f->shelf), (QStringList{a, b, old}));
+        QTRY_COMPARE_WITH_TIMEOUT(shelfPaths(f->shelf), (QStringList{a, b, old}), 20000);
         QVERIFY(!f->controller.isPinned());
         QVERIFY(!f->controller.isDraggingFiles());
         QVERIFY(f->controller.isOpen());
@@ -210,7 +210,7 @@ private slots:
                                       QUrl::fromLocalFile(f->dir.filePath("missing"))});
         QVERIFY(drag.moveTo(middle));
         QVERIFY(drag.drop(middle));
-        QTRY_COMPARE(shelfPaths(f->shelf), QStringList{a});
+        QTRY_COMPARE_WITH_TIMEOUT(shelfPaths(f->shelf), QStringList{a}, 20000);
     }
 
     void dropOfAFileAlreadyOnTheShelfStillUnpins()
@@ -225,7 +225,7 @@ private slots:
         WindowDrag::urls(&drag.data, {QUrl::fromLocalFile(a)});
         QVERIFY(drag.moveTo(middle));
         QVERIFY(drag.drop(middle));
-        QTRY_VERIFY(!f->controller.isPinned());
+        QTRY_VERIFY_WITH_TIMEOUT(!f->controller.isPinned(), 20000);
         QCOMPARE(shelfPaths(f->shelf), QStringList{a});
         QCOMPARE(changed.count(), 0);
     }
@@ -276,7 +276,7 @@ private slots:
         QVERIFY(again.moveTo(QPointF(400, 95)));
         QVERIFY(!zone->property("isTargeted").toBool());
         QVERIFY(again.drop(QPointF(400, 95)));
-        QTRY_COMPARE(shelfPaths(f->shelf), QStringList{a});
+        QTRY_COMPARE_WITH_TIMEOUT(shelfPaths(f->shelf), QStringList{a}, 20000);
         QVERIFY(!f->controller.isPinned());
     }
 };

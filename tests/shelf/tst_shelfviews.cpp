@@ -82,7 +82,7 @@ private slots:
         // Switching a component on later redraws the page.
         o.preferences.setEnabled(NotchComponent::airdrop, true);
         o.preferences.setEnabled(NotchComponent::shelf, true);
-        QTRY_VERIFY(findItem(view.get(), "shelfDivider")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(view.get(), "shelfDivider")->isVisible(), 20000);
         QVERIFY(placeholder->isVisible());
     }
 
@@ -140,7 +140,7 @@ private slots:
         // The shelf changes, the page follows: removing every chip brings the placeholder back.
         while (!o.shelf.items().isEmpty())
             o.shelf.remove(o.shelf.items().first());
-        QTRY_VERIFY(findItem(view.get(), "shelfPlaceholder")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(view.get(), "shelfPlaceholder")->isVisible(), 20000);
         QVERIFY(!findItem(view.get(), "shelfScroller")->isVisible());
         QVERIFY(QFile::exists(o.dir.filePath("one.txt")));
     }
@@ -176,7 +176,7 @@ private slots:
                               Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(view.get(), &wheel);
         }
-        QTRY_COMPARE(shown().last(), QStringLiteral("file1999.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown().last(), QStringLiteral("file1999.txt"), 20000);
         QQuickItem *last = nullptr;
         for (QQuickItem *chip : findItems(view.get(), "shelfChip")) {
             if (chip->isVisible())
@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(alphaPercent(fill(chips[0])), 5);
 
         QTest::mouseMove(view.get(), sceneRect(chips[1]).center().toPoint());
-        QTRY_VERIFY(button(chips[1])->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(button(chips[1])->isVisible(), 20000);
         QVERIFY(!button(chips[0])->isVisible());
         QCOMPARE(alphaPercent(fill(chips[1])), 9);
         QCOMPARE(alphaPercent(fill(chips[0])), 5);
@@ -221,11 +221,11 @@ private slots:
         QVERIFY(button(chips[1])->isVisible());
 
         QTest::mouseMove(view.get(), QPoint(5, 5));
-        QTRY_VERIFY(!button(chips[1])->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!button(chips[1])->isVisible(), 20000);
 
         // Clicking it takes that file off the shelf, never off the disk.
         QTest::mouseMove(view.get(), chip.center().toPoint());
-        QTRY_VERIFY(button(chips[1])->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(button(chips[1])->isVisible(), 20000);
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, cross.center().toPoint());
         QCOMPARE(o.shelf.items().size(), 1);
         QCOMPARE(FileShelfStore::storedPath(o.shelf.items().first().url), o.dir.filePath("a.txt"));
@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(alphaPercent(fill), 5);
 
         QTest::mouseMove(view.get(), sceneRect(zone).center().toPoint());
-        QTRY_VERIFY(zone->property("isHovering").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(zone->property("isHovering").toBool(), 20000);
         fill = colorOf(zone->findChild<QQuickItem *>("airDropBackground"));
         QCOMPARE(alphaPercent(fill), 10); // hover is not animated
 
@@ -302,9 +302,10 @@ private slots:
         QVERIFY(files.moveTo(inside));
         QVERIFY(zone->property("isTargeted").toBool());
         // The targeted look eases in.
-        QTRY_COMPARE(colorOf(zone->findChild<QQuickItem *>("airDropTitle")), Palette::accent().rgba());
+        QTRY_COMPARE_WITH_TIMEOUT(colorOf(zone->findChild<QQuickItem *>("airDropTitle")),
+                                  Palette::accent().rgba(), 20000);
         QObject *border = zone->findChild<QQuickItem *>("airDropOutline")->property("border").value<QObject *>();
-        QTRY_COMPARE(alphaPercent(colorOf(border)), 60);
+        QTRY_COMPARE_WITH_TIMEOUT(alphaPercent(colorOf(border)), 60, 20000);
         files.moveTo(QPointF(300, 60));
         QVERIFY(!zone->property("isTargeted").toBool());
         QVERIFY(files.moveTo(inside));

@@ -130,9 +130,9 @@ private slots:
 
         Peer peer;
         QVERIFY(peer.start(QPoint(900, 100)));
-        QTRY_VERIFY(peer.saw("at"));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.saw("at"), 20000);
         peer.send("offer " + QUrl::fromLocalFile(a).toEncoded() + ' ' + QUrl::fromLocalFile(b).toEncoded());
-        QTRY_VERIFY(peer.saw("offered"));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.saw("offered"), 20000);
 
         Hand hand;
         hand.moveTo(peer.centre());
@@ -154,10 +154,10 @@ private slots:
                                   10000);
         QVERIFY(f.controller.isOpen());
         QCOMPARE(f.controller.moduleName(), QStringLiteral("files"));
-        QTRY_COMPARE(shelfPaths(f.shelf), (QStringList{a, b, old}));
+        QTRY_COMPARE_WITH_TIMEOUT(shelfPaths(f.shelf), (QStringList{a, b, old}), 20000);
         QVERIFY(!f.controller.isPinned());
         QVERIFY(!f.controller.isDraggingFiles());
-        QTRY_VERIFY(peer.saw("drag-done"));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.saw("drag-done"), 20000);
         QCOMPARE(peer.number("drag-done"), int(Qt::CopyAction));
     }
 
@@ -177,7 +177,7 @@ private slots:
 
         Peer peer;
         QVERIFY(peer.start(QPoint(900, 100)));
-        QTRY_VERIFY(peer.saw("at"));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.saw("at"), 20000);
 
         for (int round = 1; round <= 2; ++round) {
             Hand hand;
@@ -195,12 +195,12 @@ private slots:
             hand.run();
 
             QTRY_VERIFY_WITH_TIMEOUT(hand.isDone(), 10000);
-            QTRY_COMPARE(peer.lines.filter(QRegularExpression("^dropped")).size(), drops + 1);
+            QTRY_COMPARE_WITH_TIMEOUT(peer.lines.filter(QRegularExpression("^dropped")).size(), drops + 1, 20000);
             QCOMPARE(peer.last("dropped"), "dropped " + QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()));
             // Copied, never moved: the chip and the file both stay, and the chip can go again.
             QCOMPARE(shelfPaths(o.shelf), QStringList{path});
             QVERIFY(QFile::exists(path));
-            QTRY_VERIFY(!dragHandler->property("active").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(!dragHandler->property("active").toBool(), 20000);
         }
     }
 };

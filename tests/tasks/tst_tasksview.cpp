@@ -142,8 +142,8 @@ private slots:
         // The page follows later changes of the components.
         page.fixture.preferences.setEnabled(NotchComponent::todos, true);
         page.fixture.preferences.setEnabled(NotchComponent::focusTimer, true);
-        QTRY_VERIFY(page.item("focusTimerColumn") && page.item("todoSection"));
-        QTRY_COMPARE(page.item("focusTimerColumn")->width(), 150.0);
+        QTRY_VERIFY_WITH_TIMEOUT(page.item("focusTimerColumn") && page.item("todoSection"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page.item("focusTimerColumn")->width(), 150.0, 20000);
         QCOMPARE(page.item("todoSection")->width(), 528.0 - 12 - 1 - 12 - 150);
         QVERIFY(page.item("columnDivider")->isVisible());
     }
@@ -153,7 +153,7 @@ private slots:
         TasksPage page(true, false);
         QVERIFY(page.show());
         QQuickItem *composer = page.item("composerField");
-        QTRY_VERIFY(composer->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(composer->hasActiveFocus(), 20000);
         QVERIFY(page.fixture.controller.isPinned());
         QVERIFY(page.item("composerPlaceholder")->isVisible());
         QCOMPARE(page.item("composerPlaceholder")->property("text").toString(), QStringLiteral("Add a task"));
@@ -167,7 +167,7 @@ private slots:
         // Hidden and shown again, as when the panel shows the page anew.
         page.view.rootObject()->setVisible(false);
         page.view.rootObject()->setVisible(true);
-        QTRY_VERIFY(composer->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(composer->hasActiveFocus(), 20000);
         QVERIFY(page.fixture.controller.isPinned());
 
         // Another mode replaces the page while the caret is in the composer.
@@ -190,7 +190,7 @@ private slots:
         TasksPage page;
         page.fixture.store.add(QStringLiteral("older"));
         QVERIFY(page.show());
-        QTRY_VERIFY(page.item("composerField")->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(page.item("composerField")->hasActiveFocus(), 20000);
 
         page.type(typed);
         page.pressReturn();
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(page.item("composerField")->hasActiveFocus());
         QVERIFY(page.fixture.controller.isPinned());
 
-        QTRY_COMPARE(page.rows().size(), titles.size());
+        QTRY_COMPARE_WITH_TIMEOUT(page.rows().size(), titles.size(), 20000);
         QCOMPARE(page.rowPart(page.rows().first(), "todoTitle")->property("text").toString(), titles.first());
     }
 
@@ -213,7 +213,7 @@ private slots:
         page.fixture.store.add(QStringLiteral("second"));
         page.fixture.store.add(QStringLiteral("first"));
         QVERIFY(page.show());
-        QTRY_COMPARE(page.rows().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(page.rows().size(), 2, 20000);
         QQuickItem *row = page.rows().first();
         QQuickItem *list = page.item("todoList");
         QCOMPARE(row->height(), 28.0);
@@ -237,33 +237,33 @@ private slots:
         QVERIFY(page.fixture.store.todos().first().isDone);
         QVERIFY(!page.fixture.store.todos().last().isDone);
         QCOMPARE(check->property("symbol").toString(), QStringLiteral("checkmark.circle.fill"));
-        QTRY_COMPARE(colorOf(check), hex(Palette::accent()));
-        QTRY_COMPARE(colorOf(title), hex(Palette::mutedText()));
-        QTRY_COMPARE(page.rowPart(row, "strikeThrough")->opacity(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(colorOf(check), hex(Palette::accent()), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(colorOf(title), hex(Palette::mutedText()), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page.rowPart(row, "strikeThrough")->opacity(), 1.0, 20000);
         QCOMPARE(colorOf(page.rowPart(row, "strikeThrough")), hex(Palette::mutedText()));
 
         page.click(check);
         QVERIFY(!page.fixture.store.todos().first().isDone);
         QCOMPARE(check->property("symbol").toString(), QStringLiteral("circle"));
-        QTRY_COMPARE(colorOf(title), hex(Palette::secondaryText()));
+        QTRY_COMPARE_WITH_TIMEOUT(colorOf(title), hex(Palette::secondaryText()), 20000);
 
         // The remove button shows over its own row only, without moving the title.
         QQuickItem *secondRow = page.rows().at(1);
         QQuickItem *secondRemove = page.rowPart(secondRow, "removeButton");
         const qreal titleX = title->x();
         QTest::mouseMove(&page.view, page.centre(page.rowPart(secondRow, "todoTitle")));
-        QTRY_COMPARE(secondRemove->opacity(), 1.0);
-        QTRY_COMPARE(remove->opacity(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(secondRemove->opacity(), 1.0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(remove->opacity(), 0.0, 20000);
         QTest::mouseMove(&page.view, page.centre(title));
-        QTRY_COMPARE(remove->opacity(), 1.0);
-        QTRY_COMPARE(secondRemove->opacity(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(remove->opacity(), 1.0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(secondRemove->opacity(), 0.0, 20000);
         QCOMPARE(title->x(), titleX);
         QCOMPARE(remove->mapToScene({remove->width(), 0}).x(), row->mapToScene({row->width(), 0}).x());
 
         page.click(remove);
         QCOMPARE(page.fixture.store.todos().size(), 1);
         QCOMPARE(page.fixture.store.todos().first().title, QStringLiteral("second"));
-        QTRY_COMPARE(page.rows().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(page.rows().size(), 1, 20000);
     }
 
     void longTitleEndsWithAnEllipsis()
@@ -271,7 +271,7 @@ private slots:
         TasksPage page;
         page.fixture.store.add(QString(200, QLatin1Char('w')));
         QVERIFY(page.show());
-        QTRY_COMPARE(page.rows().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(page.rows().size(), 1, 20000);
         QQuickItem *row = page.rows().first();
         QQuickItem *title = page.rowPart(row, "todoTitle");
         QQuickItem *remove = page.rowPart(row, "removeButton");

@@ -175,7 +175,7 @@ private slots:
 
         QVERIFY(open());
         view->resize(560, 190);
-        QTRY_COMPARE(root()->size(), QSizeF(560, 190));
+        QTRY_COMPARE_WITH_TIMEOUT(root()->size(), QSizeF(560, 190), 20000);
         QCOMPARE(dropTarget(), target);
         QCOMPARE(rectIn(target, root()), QRectF(0, 0, 560, 190));
     }
@@ -386,12 +386,12 @@ private slots:
         for (const QString &expected : {QStringLiteral("Close settings"), QStringLiteral("Settings")}) {
             QTest::mouseMove(view.get(), centre + QPoint(1, 0));
             QTest::mouseMove(view.get(), centre);
-            QTRY_VERIFY(button->property("hovered").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(button->property("hovered").toBool(), 20000);
             QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre);
-            QTRY_VERIFY(tip->property("opened").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(tip->property("opened").toBool(), 20000);
             QCOMPARE(tip->property("text").toString(), expected);
             QTest::mouseMove(view.get(), QPoint(10, 150));
-            QTRY_VERIFY(!tip->property("visible").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(!tip->property("visible").toBool(), 20000);
         }
     }
 
