@@ -2,7 +2,7 @@
 #include "support/FakePasteboard.h"
 #include "support/ManualClock.h"
 #include "clipboard/ClipboardStore.h"
-#include "shelf/Storage.h"
+#include "model/Storage.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "support/ManualClock.h"
 #include "clipboard/ClipboardStore.h"
 #include "platform/linux/LinuxPasteboard.h"
-#include "shelf/Storage.h"
+#include "model/Storage.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 // render loop); set QSG_RHI_BACKEND=opengl to measure OpenGL instead.
 #include "support/ControllerFixture.h"
 
-#include "app/NotchPanel.h"
+#include "platform/linux/NotchPanel.h"
 #include "platform/linux/LinuxPanelHost.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "XTestDriver.h"
 #include "support/ControllerFixture.h"
 
-#include "app/NotchPanel.h"
+#include "platform/linux/NotchPanel.h"
 #include "platform/linux/LinuxEventMonitors.h"
 #include "platform/linux/LinuxPanelHost.h"
 #include "platform/linux/ScreenCoordinates.h"

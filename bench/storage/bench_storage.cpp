@@ -1,6 +1,6 @@
 // What the checked save costs against QSaveFile's (the anchor, run alongside): the same bytes,
 // the same folder. The checked save also syncs the file and its folder to the disk.
-#include "shelf/Storage.h"
+#include "model/Storage.h"
 
 #include <QSaveFile>
 #include <QTemporaryDir>

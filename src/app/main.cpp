@@ -1,8 +1,8 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/GraphicsBackend.h"
-#include "app/PlatformChoice.h"
-#include "app/SingleInstance.h"
+#include "platform/linux/PlatformChoice.h"
+#include "platform/linux/SingleInstance.h"
 #include "app/TerminateRequests.h"
 
 #include <QApplication>

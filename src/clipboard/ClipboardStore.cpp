@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "model/StoredText.h"
-#include "shelf/Storage.h"
+#include "model/Storage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "Preferences.h"
 
 #include "StoredText.h"
-#include "shelf/Storage.h"
+#include "model/Storage.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 
 #include "platform/ArtworkLoader.h"
 #include "platform/Clock.h"
+#include "platform/MusicScripts.h"
 #include "platform/RunningApplications.h"
 #include "platform/ScriptRunner.h"
 
@@ -64,75 +65,7 @@ double parseNumber(QString text)
 
 } // namespace
 
-QString MusicController::rawValue(Source source)
-{
-    switch (source) {
-    case Source::spotify:
-        return QStringLiteral("Spotify");
-    case Source::appleMusic:
-        return QStringLiteral("Music");
-    }
-    return {};
-}
-
-std::optional<MusicController::Source> MusicController::sourceFromRaw(const QString &raw)
-{
-    for (Source source : allSources) {
-        if (rawValue(source) == raw)
-            return source;
-    }
-    return std::nullopt;
-}
-
-QString MusicController::bundleIdentifier(Source source)
-{
-    switch (source) {
-    case Source::spotify:
-        return QStringLiteral("com.spotify.client");
-    case Source::appleMusic:
-        return QStringLiteral("com.apple.Music");
-    }
-    return {};
-}
-
-QString MusicController::statusScript(Source source)
-{
-    const QString name = rawValue(source);
-    const bool spotify = source == Source::spotify;
-    return QStringLiteral("if application \"") + name + QStringLiteral("\" is running then\n\ttell application \"")
-        + name
-        + QStringLiteral("\"\n\t\tif player state is stopped then return \"\"\n\t\treturn (player state as text) & tab & "
-                         "(name of current track) & tab & (artist of current track) & tab & ")
-        + (spotify ? QStringLiteral("(artwork url of current track)") : QStringLiteral("\"\""))
-        + QStringLiteral(" & tab & ((player position) as text) & tab & ((duration of current track) as text) & tab & (")
-        + (spotify ? QStringLiteral("(shuffling)") : QStringLiteral("(shuffle enabled)"))
-        + QStringLiteral(" as text)\n\tend tell\nend if");
-}
-
-QString MusicController::commandScript(Source source, Command command)
-{
-    const bool spotify = source == Source::spotify;
-    QString text;
-    switch (command) {
-    case Command::playPause:
-        text = QStringLiteral("playpause");
-        break;
-    case Command::next:
-        text = QStringLiteral("next track");
-        break;
-    case Command::previous:
-        // Once only restarts the current track in Spotify.
-        text = spotify ? QStringLiteral("previous track\n\t\tprevious track") : QStringLiteral("previous track");
-        break;
-    case Command::toggleShuffle:
-        text = spotify ? QStringLiteral("set shuffling to not shuffling")
-                       : QStringLiteral("set shuffle enabled to not shuffle enabled");
-        break;
-    }
-    const QString name = rawValue(source);
-    return QStringLiteral("if application \"") + name + QStringLiteral("\" is running then\n\ttell application \"")
-        + name + QStringLiteral("\"\n\t\t") + text + QStringLiteral("\n\tend tell\nend if");
-}
+using namespace MusicScripts;
 
 MusicController::MusicController(Clock &clock, RunningApplications &applications, ScriptRunner &scripts,
                                  ArtworkLoader &artworkLoader, QObject *parent)

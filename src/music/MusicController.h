@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MusicScripts.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
@@ -35,16 +37,8 @@ class MusicController : public QObject
     Q_PROPERTY(QImage artwork READ artworkImage NOTIFY artworkChanged)
 
 public:
-    // The players, in the order they are examined. The raw value is the name used in the scripts.
-    enum class Source { spotify, appleMusic };
-    static constexpr Source allSources[] = {Source::spotify, Source::appleMusic};
-    static QString rawValue(Source source);
-    static std::optional<Source> sourceFromRaw(const QString &raw);
-    static QString bundleIdentifier(Source source);
-
-    enum class Command { playPause, next, previous, toggleShuffle };
-    static constexpr Command allCommands[] = {Command::playPause, Command::next, Command::previous,
-                                              Command::toggleShuffle};
+    using Source = MusicScripts::Source;
+    using Command = MusicScripts::Command;
 
     // What one player reported. `position` is the position at `sampledAt`.
     struct Track {
@@ -83,10 +77,6 @@ public:
     Q_INVOKABLE void previous() { send(Command::previous); }
     Q_INVOKABLE void toggleShuffle() { send(Command::toggleShuffle); }
 
-    // The only texts ever given to the script runner; the Linux runner recognises exactly these.
-    static QString statusScript(Source source);
-    static QString commandScript(Source source, Command command);
-
     // A status script's reply: seven tab-separated fields; nothing when no track plays or the
     // reply is malformed. `sampledAt` is left unset.
     static std::optional<Track> parseStatusReply(Source source, const QString &reply);
@@ -95,7 +85,7 @@ public:
     Clock &clock() const { return m_clock; }
 
     bool hasTrack() const { return m_track.has_value(); }
-    QString sourceName() const { return m_track ? rawValue(m_track->source) : QString(); }
+    QString sourceName() const { return m_track ? MusicScripts::rawValue(m_track->source) : QString(); }
     QString title() const { return m_track ? m_track->title : QString(); }
     QString artist() const { return m_track ? m_track->artist : QString(); }
     bool isShuffling() const { return m_track && m_track->isShuffling; }

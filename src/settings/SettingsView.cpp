@@ -1,8 +1,8 @@
 #include "SettingsView.h"
 
-#include "Symbols.h"
 #include "model/Preferences.h"
 #include "platform/LoginItem.h"
+#include "ui/Symbols.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "FileShelfStore.h"
 
-#include "Storage.h"
+#include "model/Storage.h"
 #include "model/StoredText.h"
 #include "platform/Workspace.h"
 

@@ -1,7 +1,7 @@
 #include "TodoStore.h"
 
 #include "model/StoredText.h"
-#include "shelf/Storage.h"
+#include "model/Storage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // The clipboard history's writer thread: the newest state wins, every write is one whole state,
 // and nothing submitted is lost when the writer goes away.
 #include "clipboard/HistoryWriter.h"
-#include "shelf/Storage.h"
+#include "model/Storage.h"
 
 #include <QFile>
 #include <QSemaphore>

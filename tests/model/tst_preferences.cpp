@@ -1,5 +1,5 @@
 #include "model/Preferences.h"
-#include "shelf/Storage.h"
+#include "model/Storage.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "shelf/Storage.h"
+#include "model/Storage.h"
 #include "support/FileMode.h"
 #include "support/TestFiles.h"
 

@@ -314,7 +314,7 @@ private slots:
         QFETCH(Source, source);
         QFETCH(QString, reply);
         Rig rig;
-        rig.ports.applications.running.insert(MusicController::bundleIdentifier(source));
+        rig.ports.applications.running.insert(MusicScripts::bundleIdentifier(source));
         rig.ports.scripts.setReply(source, reply);
         QVERIFY(rig.poll());
 
@@ -364,11 +364,11 @@ private slots:
         rig.ports.applications.running = {QStringLiteral("com.spotify.client"), QStringLiteral("com.apple.Music")};
         const auto answer = [&](Source source, const QString &state) {
             if (state.isEmpty())
-                rig.ports.scripts.setResult(MusicController::statusScript(source),
+                rig.ports.scripts.setResult(MusicScripts::statusScript(source),
                                             {std::nullopt, QStringLiteral("no such player")});
             else
                 rig.ports.scripts.setReply(
-                    source, reply({state, MusicController::rawValue(source), "A", "", "1", "100", "false"}));
+                    source, reply({state, MusicScripts::rawValue(source), "A", "", "1", "100", "false"}));
         };
         answer(Source::spotify, spotify);
         answer(Source::appleMusic, music);
@@ -543,7 +543,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 1, 20000);
         // A command queues behind whatever polls were handed over: once it has run, all have.
         music.next();
-        const QString next = MusicController::commandScript(Source::spotify, MusicController::Command::next);
+        const QString next = MusicScripts::commandScript(Source::spotify, MusicController::Command::next);
         QTRY_VERIFY_WITH_TIMEOUT(scripts.scripts().contains(next), 20000);
         QCOMPARE(scripts.scripts(), (QStringList{spotifyStatus, next}));
         QCOMPARE(tracks.count(), 1);
@@ -622,7 +622,7 @@ private slots:
             StderrCapture capture;
             Rig rig;
             rig.ports.applications.running.insert(QStringLiteral("com.apple.Music"));
-            rig.ports.scripts.setResult(MusicController::statusScript(Source::appleMusic),
+            rig.ports.scripts.setResult(MusicScripts::statusScript(Source::appleMusic),
                                         {std::nullopt, QStringLiteral("player went away")});
             QVERIFY(rig.poll());
             QVERIFY(!rig.music.track());

@@ -41,7 +41,7 @@ private slots:
     {
         LinuxMprisPlayers players;
         LinuxScriptRunner runner(players);
-        const ScriptResult result = runner.run(MusicController::statusScript(MusicController::Source::appleMusic));
+        const ScriptResult result = runner.run(MusicScripts::statusScript(MusicController::Source::appleMusic));
         QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
         QVERIFY(result.text);
         const QStringList fields = result.text->split(QLatin1Char('\t'));

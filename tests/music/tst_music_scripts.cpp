@@ -103,11 +103,11 @@ private slots:
         QVERIFY(idle && paused && playing);
         LinuxMprisPlayers players;
         LinuxScriptRunner runner(players);
-        const QString status = MusicController::statusScript(Source::appleMusic);
+        const QString status = MusicScripts::statusScript(Source::appleMusic);
         auto title = [&] { return runner.run(status).text.value_or(QString()).section(QLatin1Char('\t'), 1, 1); };
         QCOMPARE(title(), QStringLiteral("Playing"));
 
-        QVERIFY(!runner.run(MusicController::commandScript(Source::appleMusic, Command::playPause)).error);
+        QVERIFY(!runner.run(MusicScripts::commandScript(Source::appleMusic, Command::playPause)).error);
         QCOMPARE(playing->calls(), QStringList{"PlayPause"});
         QVERIFY(paused->calls().isEmpty());
         // Both paused now: the one seen to pause is more recent than one found paused.
@@ -147,7 +147,7 @@ private slots:
         QVERIFY(player);
         LinuxMprisPlayers players;
         LinuxScriptRunner runner(players);
-        const ScriptResult result = runner.run(MusicController::statusScript(source));
+        const ScriptResult result = runner.run(MusicScripts::statusScript(source));
         QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
         QVERIFY(result.text);
         QCOMPARE(*result.text, reply);
@@ -159,10 +159,10 @@ private slots:
         QVERIFY(spotify);
         LinuxMprisPlayers players;
         LinuxScriptRunner runner(players);
-        const ScriptResult status = runner.run(MusicController::statusScript(Source::appleMusic));
+        const ScriptResult status = runner.run(MusicScripts::statusScript(Source::appleMusic));
         QVERIFY(!status.text);
         QVERIFY(!status.error);
-        const ScriptResult command = runner.run(MusicController::commandScript(Source::appleMusic, Command::next));
+        const ScriptResult command = runner.run(MusicScripts::commandScript(Source::appleMusic, Command::next));
         QVERIFY(!command.text);
         QVERIFY(!command.error);
         QVERIFY(spotify->calls().isEmpty());
@@ -194,7 +194,7 @@ private slots:
         QVERIFY(player);
         LinuxMprisPlayers players;
         LinuxScriptRunner runner(players);
-        const ScriptResult result = runner.run(MusicController::commandScript(source, Command(command)));
+        const ScriptResult result = runner.run(MusicScripts::commandScript(source, Command(command)));
         QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
         QVERIFY(!result.text);
         QCOMPARE(player->calls(), calls);
@@ -209,7 +209,7 @@ private slots:
         LinuxMprisPlayers players;
         LinuxScriptRunner runner(players);
         const ScriptResult result =
-            runner.run(MusicController::commandScript(Source::appleMusic, Command::toggleShuffle));
+            runner.run(MusicScripts::commandScript(Source::appleMusic, Command::toggleShuffle));
         QVERIFY(result.error);
         QVERIFY(player->calls().isEmpty());
     }
@@ -219,9 +219,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << QString();
         QTest::newRow("another application") << "tell application \"Finder\" to quit";
-        QTest::newRow("status with a trailing line feed") << MusicController::statusScript(Source::spotify) + "\n";
+        QTest::newRow("status with a trailing line feed") << MusicScripts::statusScript(Source::spotify) + "\n";
         QTest::newRow("command for the wrong player's dialect")
-            << MusicController::commandScript(Source::appleMusic, Command::toggleShuffle).replace("shuffle enabled", "shuffling");
+            << MusicScripts::commandScript(Source::appleMusic, Command::toggleShuffle).replace("shuffle enabled", "shuffling");
         QTest::newRow("command alone") << "playpause";
     }
     void otherTextsAreRefused()
@@ -247,7 +247,7 @@ private slots:
         LinuxScriptRunner runner(players);
         QElapsedTimer timer;
         timer.start();
-        const ScriptResult result = runner.run(MusicController::statusScript(Source::spotify));
+        const ScriptResult result = runner.run(MusicScripts::statusScript(Source::spotify));
         QVERIFY(result.error);
         QVERIFY(!result.text);
         // Bounded by the call timeout, far from the bus library's default of 25 s.

@@ -51,7 +51,7 @@ struct Page {
     }
     void answer(Source source, const QStringList &fields)
     {
-        ports.applications.running.insert(MusicController::bundleIdentifier(source));
+        ports.applications.running.insert(MusicScripts::bundleIdentifier(source));
         ports.scripts.setReply(source, reply(fields));
     }
 
@@ -314,7 +314,7 @@ private slots:
         QTest::mouseClick(&page.view, Qt::LeftButton, {}, page.rect("playPauseButton").center().toPoint());
         QTRY_COMPARE_WITH_TIMEOUT(page.ports.scripts.scripts().size(), 2, 20000);
         QCOMPARE(page.ports.scripts.scripts().last(),
-                 MusicController::commandScript(Source::appleMusic, MusicController::Command::playPause));
+                 MusicScripts::commandScript(Source::appleMusic, MusicController::Command::playPause));
         // The click itself changes nothing on the page.
         QCOMPARE(page.symbolOf("playPauseButton")->property("symbol").toString(), QStringLiteral("pause.fill"));
         // The refresh is scheduled from the worker's hand-back: wait until it is on the clock.

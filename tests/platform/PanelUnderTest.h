@@ -2,7 +2,7 @@
 
 #include "support/ControllerFixture.h"
 
-#include "app/NotchPanel.h"
+#include "platform/linux/NotchPanel.h"
 #include "platform/linux/LinuxPanelHost.h"
 
 #include <QTest>

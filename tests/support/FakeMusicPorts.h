@@ -36,7 +36,7 @@ public:
     }
     void setReply(MusicController::Source source, const QString &reply)
     {
-        setResult(MusicController::statusScript(source), {reply, std::nullopt});
+        setResult(MusicScripts::statusScript(source), {reply, std::nullopt});
     }
     QStringList scripts() const
     {
@@ -98,7 +98,7 @@ struct FakeMusicPorts {
     // refresh() (and the event loop), its isPlaying follows `playing`.
     void play(MusicController::Source source, bool playing = true, const QString &title = QStringLiteral("Song"))
     {
-        applications.running.insert(MusicController::bundleIdentifier(source));
+        applications.running.insert(MusicScripts::bundleIdentifier(source));
         scripts.setReply(source, QStringList{playing ? QStringLiteral("playing") : QStringLiteral("paused"), title,
                                              QStringLiteral("Artist"), QString(), QStringLiteral("12"),
                                              QStringLiteral("180"), QStringLiteral("false")}
@@ -106,6 +106,6 @@ struct FakeMusicPorts {
     }
     void quit(MusicController::Source source)
     {
-        applications.running.remove(MusicController::bundleIdentifier(source));
+        applications.running.remove(MusicScripts::bundleIdentifier(source));
     }
 };

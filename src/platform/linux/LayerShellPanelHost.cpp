@@ -1,6 +1,6 @@
 #include "LayerShellPanelHost.h"
 
-#include "app/NotchPanel.h"
+#include "platform/linux/NotchPanel.h"
 #include "wayland/LayerShell.h"
 
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "PanelShape.h"
 #include "ScreenCoordinates.h"
-#include "app/NotchPanel.h"
+#include "platform/linux/NotchPanel.h"
 
 #include <QQmlEngine>
 

@@ -1,7 +1,7 @@
 #include "LinuxScriptRunner.h"
 
 #include "LinuxMprisPlayers.h"
-#include "music/MusicController.h"
+#include "platform/MusicScripts.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -64,31 +64,16 @@ LinuxScriptRunner::LinuxScriptRunner(const LinuxMprisPlayers &players)
     : m_players(players)
     , m_connection(players.connection())
 {
-    using Source = MusicController::Source;
-    using Command = MusicController::Command;
-    for (Source source : MusicController::allSources) {
+    using MusicScripts::Command;
+    for (MusicScripts::Source source : MusicScripts::allSources) {
         Script script;
-        script.bundleIdentifier = MusicController::bundleIdentifier(source);
-        script.isSpotify = source == Source::spotify;
-        m_scripts.insert(MusicController::statusScript(source), script);
-        for (Command command : MusicController::allCommands) {
-            const QString text = MusicController::commandScript(source, command);
-            switch (command) {
-            case Command::playPause:
-                script.kind = Kind::playPause;
-                break;
-            case Command::next:
-                script.kind = Kind::next;
-                break;
-            case Command::previous:
-                script.kind = Kind::previous;
-                break;
-            case Command::toggleShuffle:
-                script.kind = Kind::toggleShuffle;
-                break;
-            }
-            script.times = qMax(1, int(text.count(QStringLiteral("\t\tprevious track\n"))));
-            m_scripts.insert(text, script);
+        script.bundleIdentifier = MusicScripts::bundleIdentifier(source);
+        script.isSpotify = source == MusicScripts::Source::spotify;
+        m_scripts.insert(MusicScripts::statusScript(source), script);
+        for (Command command : MusicScripts::allCommands) {
+            script.command = command;
+            script.times = MusicScripts::repeatCount(source, command);
+            m_scripts.insert(MusicScripts::commandScript(source, command), script);
         }
     }
 }
@@ -103,7 +88,7 @@ ScriptResult LinuxScriptRunner::run(const QString &source)
         if (!m_players.hasSpotify())
             return {};
         const QString &busName = LinuxMprisPlayers::spotifyName;
-        if (it->kind != Kind::status)
+        if (it->command)
             return command(busName, *it);
         return status(m_connection.call(getAllMessage(busName), QDBus::Block, LinuxMprisPlayers::callTimeoutMs),
                       busName, *it);
@@ -111,7 +96,7 @@ ScriptResult LinuxScriptRunner::run(const QString &source)
     const QStringList others = m_players.others();
     if (others.isEmpty())
         return {};
-    if (it->kind != Kind::status)
+    if (it->command)
         return command(others.contains(m_chosen) ? m_chosen : chooseOther(others), *it);
     QHash<QString, QDBusMessage> replies;
     const QString busName = chooseOther(others, &replies);
@@ -182,22 +167,21 @@ ScriptResult LinuxScriptRunner::status(const QDBusMessage &reply, const QString 
 
 ScriptResult LinuxScriptRunner::command(const QString &busName, const Script &script)
 {
-    switch (script.kind) {
-    case Kind::status:
-        break;
-    case Kind::playPause:
-    case Kind::next:
-    case Kind::previous: {
-        const QString method = script.kind == Kind::playPause ? QStringLiteral("PlayPause")
-            : script.kind == Kind::next                       ? QStringLiteral("Next")
-                                                              : QStringLiteral("Previous");
+    using MusicScripts::Command;
+    switch (*script.command) {
+    case Command::playPause:
+    case Command::next:
+    case Command::previous: {
+        const QString method = script.command == Command::playPause ? QStringLiteral("PlayPause")
+            : script.command == Command::next                       ? QStringLiteral("Next")
+                                                                    : QStringLiteral("Previous");
         for (int i = 0; i < script.times; ++i) {
             if (auto error = errorOf(call(m_connection, busName, playerInterface, method)))
                 return {std::nullopt, error};
         }
         break;
     }
-    case Kind::toggleShuffle: {
+    case Command::toggleShuffle: {
         const QDBusMessage reply = call(m_connection, busName, propertiesInterface, QStringLiteral("Get"),
                                         {playerInterface, QStringLiteral("Shuffle")});
         if (auto error = errorOf(reply))

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/MusicScripts.h"
 #include "platform/ScriptRunner.h"
 #include "LinuxMprisPlayers.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QHash>
+#include <optional>
 
 // Runs the music controller's scripts against MPRIS players on the session bus. It knows the
 // exact texts the controller builds and refuses every other text, so no text is ever interpreted.
@@ -17,11 +19,11 @@ public:
     ScriptResult run(const QString &source) override;
 
 private:
-    enum class Kind { status, playPause, next, previous, toggleShuffle };
     struct Script {
         QString bundleIdentifier;
         bool isSpotify = false;
-        Kind kind = Kind::status;
+        // None for a status script.
+        std::optional<MusicScripts::Command> command;
         int times = 1;
     };
 

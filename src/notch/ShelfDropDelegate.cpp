@@ -1,6 +1,6 @@
 #include "ShelfDropDelegate.h"
 
-#include "DropSupport.h"
+#include "shelf/DropSupport.h"
 
 ShelfDropDelegate::ShelfDropDelegate(QObject *parent) : QObject(parent) {}
 
