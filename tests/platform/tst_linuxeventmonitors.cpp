@@ -60,6 +60,12 @@ void TestLinuxEventMonitors::initTestCase()
 // Every case starts with the other application active and the window manager settled.
 void TestLinuxEventMonitors::init()
 {
+    // Under a full suite openbox now and then ignores the activation requests for a long while;
+    // a click into the window gives it the focus as a hand would.
+    if (!QTest::qWaitFor([&] { return m_x.ensureActive(m_other); }, 5000)) {
+        m_x.moveTo(QPoint(250, 600));
+        m_x.click(1);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(m_x.ensureActive(m_other), 20000);
 }
 
