@@ -1,5 +1,6 @@
 // The to-do list at 10,000 tasks: loading the file, adding to it, and scrolling the page.
 #include "support/ControllerFixture.h"
+#include "support/ViewItems.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -109,7 +110,7 @@ private slots:
         view.grabWindow();
         qInfo("page with %d tasks shown in %.1f ms", taskCount, double(pageTimer.nsecsElapsed()) / 1e6);
 
-        auto *list = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("todoList"));
+        auto *list = ViewItems::find(view.rootObject(), QStringLiteral("todoList"));
         QVERIFY(list);
         const qreal end = list->property("contentHeight").toReal() - list->height();
         QList<qint64> frames;

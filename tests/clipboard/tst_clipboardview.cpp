@@ -1,5 +1,6 @@
 #include "support/FakePasteboard.h"
 #include "support/ManualClock.h"
+#include "support/ViewItems.h"
 #include "clipboard/ClipboardStore.h"
 #include "ui/Palette.h"
 
@@ -36,31 +37,13 @@ class TestClipboardView : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     }
     QQuickItem *root() const { return m_view->rootObject(); }
-    // Delegates have no QObject parent, so walk the visual tree.
-    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-    {
-        if (item->objectName() == name)
-            found.append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, name, found);
-    }
-    static QList<QQuickItem *> findAll(QQuickItem *item, const char *name)
-    {
-        QList<QQuickItem *> found;
-        collect(item, QLatin1String(name), found);
-        return found;
-    }
-    QQuickItem *find(const char *name) const
-    {
-        const auto found = findAll(root(), name);
-        return found.isEmpty() ? nullptr : found.first();
-    }
+    QQuickItem *find(const char *name) const { return ViewItems::find(root(), QLatin1String(name)); }
     static QRgb colourOf(QQuickItem *item) { return item->property("color").value<QColor>().rgba(); }
     // The rows on screen, top to bottom.
     QList<QQuickItem *> rows() const
     {
         QList<QQuickItem *> list;
-        for (QQuickItem *text : findAll(root(), "rowText")) {
+        for (QQuickItem *text : ViewItems::all(root(), "rowText")) {
             if (text->parentItem()->isVisible())
                 list.append(text->parentItem());
         }
@@ -69,7 +52,7 @@ class TestClipboardView : public QObject
     }
     static QQuickItem *part(QQuickItem *row, const char *name)
     {
-        const auto found = findAll(row, name);
+        const auto found = ViewItems::all(row, name);
         return found.isEmpty() ? nullptr : found.first();
     }
     QPoint centreOf(QQuickItem *item) const

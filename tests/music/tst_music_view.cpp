@@ -1,5 +1,6 @@
 #include "support/FakeMusicPorts.h"
 #include "support/ManualClock.h"
+#include "support/ViewItems.h"
 
 #include "model/Preferences.h"
 #include "ui/Palette.h"
@@ -57,12 +58,12 @@ struct Page {
 
     QQuickItem *item(const char *name) const
     {
-        return view.rootObject()->findChild<QQuickItem *>(QString::fromLatin1(name));
+        return ViewItems::find(view.rootObject(), QString::fromLatin1(name));
     }
     QString text(const char *name) const { return item(name)->property("text").toString(); }
     QQuickItem *symbolOf(const char *button) const
     {
-        return item(button)->findChild<QQuickItem *>(QStringLiteral("symbol"));
+        return ViewItems::find(item(button), QStringLiteral("symbol"));
     }
     QRectF rect(const char *name) const
     {
@@ -139,7 +140,7 @@ private slots:
         QCOMPARE(text->property("font").value<QFont>().pixelSize(), 12);
         QCOMPARE(text->property("color").value<QColor>().rgba(), Palette::mutedText().rgba());
         QCOMPARE(page.rect("nothingPlayingText").x(), 68.0);
-        QVERIFY(page.item("nothingPlaying")->findChild<QQuickItem *>("placeholderSymbol")->isVisible());
+        QVERIFY(ViewItems::find(page.item("nothingPlaying"), "placeholderSymbol")->isVisible());
         QCOMPARE(page.item("buttonRow")->opacity(), 0.35);
         QCOMPARE(page.symbolOf("playPauseButton")->property("symbol").toString(), QStringLiteral("play.fill"));
 
@@ -330,8 +331,8 @@ private slots:
         page.answer(Source::spotify, {"playing", "T", "A", "https://i.scdn.co/image/a", "1", "1000", "false"});
         QVERIFY(page.poll());
         QVERIFY(page.show());
-        QQuickItem *cover = page.item("nowPlaying")->findChild<QQuickItem *>("artworkImage");
-        QQuickItem *placeholder = page.item("nowPlaying")->findChild<QQuickItem *>("placeholderSymbol");
+        QQuickItem *cover = ViewItems::find(page.item("nowPlaying"), "artworkImage");
+        QQuickItem *placeholder = ViewItems::find(page.item("nowPlaying"), "placeholderSymbol");
         QVERIFY(!cover->isVisible());
         QVERIFY(placeholder->isVisible());
         QCOMPARE(placeholder->property("symbol").toString(), QStringLiteral("music.note"));

@@ -2,6 +2,7 @@
 // click, a detail page per mode with more than one component, the hover tint, and the page that
 // always opens on the mode list.
 #include "SettingsCases.h"
+#include "support/ViewItems.h"
 
 #include "ui/Palette.h"
 
@@ -27,18 +28,6 @@ Item {
 }
 )";
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 // As eight-bit ARGB: QML and C++ may round the same colour apart in the last bits.
 QString colorOf(QQuickItem *item)
 {
@@ -60,9 +49,12 @@ class TestSettingsModuleView : public QObject
 
     Preferences *prefs() const { return m_prefs->preferences.get(); }
 
-    QQuickItem *item(const QString &name) const { return findItem(m_view->rootObject(), name); }
+    QQuickItem *item(const QString &name) const { return ViewItems::find(m_view->rootObject(), name); }
     QQuickItem *row(const QString &module) const { return item(QStringLiteral("modeRow.") + module); }
-    static QQuickItem *in(QQuickItem *parent, const char *name) { return findItem(parent, QString::fromLatin1(name)); }
+    static QQuickItem *in(QQuickItem *parent, const char *name)
+    {
+        return ViewItems::find(parent, QString::fromLatin1(name));
+    }
 
     bool load(std::optional<QStringList> modules = std::nullopt, std::optional<QStringList> components = std::nullopt)
     {
@@ -210,7 +202,7 @@ private slots:
             } else {
                 const QString module = Notch::rawValue(Notch::module(*Notch::componentFromRaw(raw)));
                 inDetail(module, [&](QQuickItem *detail) {
-                    click(findItem(detail, QStringLiteral("componentRow.") + raw));
+                    click(ViewItems::find(detail, QStringLiteral("componentRow.") + raw));
                 });
             }
             if (QTest::currentTestFailed())
@@ -226,7 +218,7 @@ private slots:
                 continue;
             inDetail(module, [&](QQuickItem *detail) {
                 for (const QString &component : owned) {
-                    QQuickItem *r = findItem(detail, QStringLiteral("componentRow.") + component);
+                    QQuickItem *r = ViewItems::find(detail, QStringLiteral("componentRow.") + component);
                     QVERIFY(r);
                     QCOMPARE(shown(in(r, "componentIcon")), onOff(shownComponents.contains(component)));
                 }
@@ -250,8 +242,8 @@ private slots:
             QCOMPARE(in(back, "backTitle")->property("text").toString(), QStringLiteral("Tray"));
             QCOMPARE(colorOf(in(back, "backTitle")), hex(Palette::secondaryText()));
 
-            QQuickItem *airdrop = findItem(detail, QStringLiteral("componentRow.airdrop"));
-            QQuickItem *shelf = findItem(detail, QStringLiteral("componentRow.shelf"));
+            QQuickItem *airdrop = ViewItems::find(detail, QStringLiteral("componentRow.airdrop"));
+            QQuickItem *shelf = ViewItems::find(detail, QStringLiteral("componentRow.shelf"));
             QCOMPARE(frame(airdrop), QRectF(8, 24, 512, 26));
             QCOMPARE(frame(shelf), QRectF(8, 50, 512, 26));
             QCOMPARE(in(airdrop, "componentTitle")->property("text").toString(), QStringLiteral("AirDrop"));

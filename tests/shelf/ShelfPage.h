@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ViewItems.h"
+
 #include "model/Preferences.h"
 #include "shelf/FileShelfStore.h"
 
@@ -63,30 +65,14 @@ inline std::unique_ptr<QQuickView> showView(const QString &file, const QVariantM
     return showQml(QUrl(QStringLiteral("qrc:/Pellori/") + file), properties, size);
 }
 
-// Items by objectName, through the visual tree (a Repeater's chips are not QObject children).
-inline void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+// The chips left to right, as the page lays them out: the list keeps its delegates in no order.
+inline QList<QQuickItem *> shelfChips(QQuickView *view)
 {
-    if (item->objectName() == name)
-        found << item;
-    for (QQuickItem *child : item->childItems())
-        collectItems(child, name, found);
-}
-
-inline QList<QQuickItem *> findItems(QQuickView *view, const QString &name)
-{
-    QList<QQuickItem *> found;
-    collectItems(view->rootObject(), name, found);
-    // Left to right, as the page lays them out.
+    QList<QQuickItem *> found = ViewItems::all(view, QStringLiteral("shelfChip"));
     std::stable_sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
         return a->mapToScene(QPointF()).x() < b->mapToScene(QPointF()).x();
     });
     return found;
-}
-
-inline QQuickItem *findItem(QQuickView *view, const QString &name)
-{
-    const QList<QQuickItem *> found = findItems(view, name);
-    return found.isEmpty() ? nullptr : found.first();
 }
 
 // Where an item sits in its window.

@@ -46,7 +46,7 @@ struct RevealPage {
                         {{"shelf", QVariant::fromValue(&shelf)}, {"preferences", QVariant::fromValue(&preferences)}},
                         QSize(528, 120));
     }
-    QPoint chipCentre() const { return sceneRect(findItem(view.get(), "shelfChip")).center().toPoint(); }
+    QPoint chipCentre() const { return sceneRect(shelfChips(view.get()).value(0)).center().toPoint(); }
 };
 
 // Returns once the file manager has handled everything sent to it before.

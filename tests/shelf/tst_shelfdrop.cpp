@@ -257,7 +257,7 @@ private slots:
                               QSize(560, 190));
         QVERIFY(shown);
         QQuickView &view = *shown;
-        QQuickItem *zone = findItem(&view, "airDropZone");
+        QQuickItem *zone = ViewItems::find(&view, "airDropZone");
         QVERIFY(zone);
         const QPointF onZone = sceneRect(zone).center();
 

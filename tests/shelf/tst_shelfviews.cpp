@@ -58,31 +58,31 @@ private slots:
         QVERIFY(view);
         QCOMPARE(view->rootObject()->height(), 120.0);
 
-        QQuickItem *zone = findItem(view.get(), "airDropZone");
+        QQuickItem *zone = ViewItems::find(view.get(), "airDropZone");
         QVERIFY(zone);
         QCOMPARE(zone->isVisible(), airdrop);
         if (airdrop)
             QCOMPARE(sceneRect(zone), QRectF(0, 32, 62, 56));
 
-        QQuickItem *line = findItem(view.get(), "shelfDivider");
+        QQuickItem *line = ViewItems::find(view.get(), "shelfDivider");
         QCOMPARE(line->isVisible(), divider);
         if (divider) {
             QCOMPARE(sceneRect(line), QRectF(74, 38, 1, 44));
             QCOMPARE(colorOf(line), Palette::hairline().rgba());
         }
 
-        QQuickItem *placeholder = findItem(view.get(), "shelfPlaceholder");
+        QQuickItem *placeholder = ViewItems::find(view.get(), "shelfPlaceholder");
         QCOMPARE(placeholder->isVisible(), placeholderX >= 0);
         if (placeholderX >= 0) {
             // It fills the rest of the row, 22 below the top and 22 above the bottom.
             QCOMPARE(sceneRect(placeholder), QRectF(placeholderX, 22, 528 - placeholderX, 76));
         }
-        QVERIFY(!findItem(view.get(), "shelfScroller")->isVisible());
+        QVERIFY(!ViewItems::find(view.get(), "shelfScroller")->isVisible());
 
         // Switching a component on later redraws the page.
         o.preferences.setEnabled(NotchComponent::airdrop, true);
         o.preferences.setEnabled(NotchComponent::shelf, true);
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(view.get(), "shelfDivider")->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ViewItems::find(view.get(), "shelfDivider")->isVisible(), 20000);
         QVERIFY(placeholder->isVisible());
     }
 
@@ -91,14 +91,14 @@ private slots:
         ShelfObjects o;
         auto view = page(o);
         QVERIFY(view);
-        QQuickItem *text = findItem(view.get(), "placeholderText");
+        QQuickItem *text = ViewItems::find(view.get(), "placeholderText");
         QCOMPARE(text->property("text").toString(), QStringLiteral("Drop files here"));
         QCOMPARE(text->property("font").value<QFont>().pixelSize(), 11);
         QCOMPARE(colorOf(text), Palette::mutedText().rgba());
-        const QRectF box = sceneRect(findItem(view.get(), "shelfPlaceholder"));
+        const QRectF box = sceneRect(ViewItems::find(view.get(), "shelfPlaceholder"));
         QVERIFY((sceneRect(text).center() - box.center()).manhattanLength() <= 1); // centring rounds to pixels
 
-        QQuickItem *shape = findItem(view.get(), "placeholderShape");
+        QQuickItem *shape = ViewItems::find(view.get(), "placeholderShape");
         QVERIFY(shape);
         QObject *outline = shape->findChild<QObject *>("placeholderOutline");
         QVERIFY(outline);
@@ -117,31 +117,31 @@ private slots:
         o.addFiles({"two.png", "three.pdf"});
         auto view = page(o);
         QVERIFY(view);
-        QVERIFY(!findItem(view.get(), "shelfPlaceholder")->isVisible());
-        QVERIFY(findItem(view.get(), "shelfScroller")->isVisible());
+        QVERIFY(!ViewItems::find(view.get(), "shelfPlaceholder")->isVisible());
+        QVERIFY(ViewItems::find(view.get(), "shelfScroller")->isVisible());
 
-        QList<QQuickItem *> chips = findItems(view.get(), "shelfChip");
+        QList<QQuickItem *> chips = shelfChips(view.get());
         QCOMPARE(chips.size(), 3);
         const QStringList expected{"two.png", "three.pdf", "one.txt"};
         for (int i = 0; i < 3; ++i) {
             // 10 apart, after the zone and the divider, centred in the row.
             QCOMPARE(sceneRect(chips[i]), QRectF(87 + i * 72, 32, 62, 56));
-            QCOMPARE(chips[i]->findChild<QQuickItem *>("chipName")->property("text").toString(), expected[i]);
+            QCOMPARE(ViewItems::find(chips[i], "chipName")->property("text").toString(), expected[i]);
             QCOMPARE(toolTipOf(chips[i]),
                      o.dir.filePath(expected[i]));
         }
-        QQuickItem *name = chips[0]->findChild<QQuickItem *>("chipName");
+        QQuickItem *name = ViewItems::find(chips[0], "chipName");
         QCOMPARE(name->property("font").value<QFont>().pixelSize(), 9);
         QCOMPARE(colorOf(name), Palette::secondaryText().rgba());
-        QQuickItem *icon = chips[0]->findChild<QQuickItem *>("chipIcon");
+        QQuickItem *icon = ViewItems::find(chips[0], "chipIcon");
         QCOMPARE(icon->size(), QSizeF(28, 28));
         QCOMPARE(icon->property("status").toInt(), 1); // Image.Ready: the theme had an icon
 
         // The shelf changes, the page follows: removing every chip brings the placeholder back.
         while (!o.shelf.items().isEmpty())
             o.shelf.remove(o.shelf.items().first());
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(view.get(), "shelfPlaceholder")->isVisible(), 20000);
-        QVERIFY(!findItem(view.get(), "shelfScroller")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(ViewItems::find(view.get(), "shelfPlaceholder")->isVisible(), 20000);
+        QVERIFY(!ViewItems::find(view.get(), "shelfScroller")->isVisible());
         QVERIFY(QFile::exists(o.dir.filePath("one.txt")));
     }
 
@@ -155,19 +155,19 @@ private slots:
         o.addFiles(names);
         auto view = page(o);
         QVERIFY(view);
-        QQuickItem *scroller = findItem(view.get(), "shelfScroller");
+        QQuickItem *scroller = ViewItems::find(view.get(), "shelfScroller");
         const QRectF area = sceneRect(scroller);
         const auto shown = [&] {
             QStringList list;
-            for (QQuickItem *chip : findItems(view.get(), "shelfChip")) {
+            for (QQuickItem *chip : shelfChips(view.get())) {
                 if (chip->isVisible() && sceneRect(chip).intersects(area))
-                    list << chip->findChild<QQuickItem *>("chipName")->property("text").toString();
+                    list << ViewItems::find(chip, "chipName")->property("text").toString();
             }
             return list;
         };
         QCOMPARE(shown().mid(0, 2), QStringList({"file0000.txt", "file0001.txt"}));
-        QVERIFY2(findItems(view.get(), "shelfChip").size() < 20,
-                 qPrintable(QString::number(findItems(view.get(), "shelfChip").size())));
+        QVERIFY2(shelfChips(view.get()).size() < 20,
+                 qPrintable(QString::number(shelfChips(view.get()).size())));
 
         // To the far end, a few large turns of the wheel.
         const QPointF at = area.center();
@@ -178,14 +178,14 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(shown().last(), QStringLiteral("file1999.txt"), 20000);
         QQuickItem *last = nullptr;
-        for (QQuickItem *chip : findItems(view.get(), "shelfChip")) {
+        for (QQuickItem *chip : shelfChips(view.get())) {
             if (chip->isVisible())
                 last = chip;
         }
         // The last chip keeps room for its remove button at the right edge.
         QCOMPARE(sceneRect(last).right() + 4, area.right());
-        QVERIFY2(findItems(view.get(), "shelfChip").size() < 20,
-                 qPrintable(QString::number(findItems(view.get(), "shelfChip").size())));
+        QVERIFY2(shelfChips(view.get()).size() < 20,
+                 qPrintable(QString::number(shelfChips(view.get()).size())));
     }
 
     void removeButtonShowsOnlyOverItsChip()
@@ -194,10 +194,10 @@ private slots:
         o.addFiles({"a.txt", "b.txt"});
         auto view = page(o);
         QVERIFY(view);
-        QList<QQuickItem *> chips = findItems(view.get(), "shelfChip");
+        QList<QQuickItem *> chips = shelfChips(view.get());
         QCOMPARE(chips.size(), 2);
-        auto button = [](QQuickItem *chip) { return chip->findChild<QQuickItem *>("chipRemoveButton"); };
-        auto fill = [](QQuickItem *chip) { return colorOf(chip->findChild<QQuickItem *>("chipBackground")); };
+        auto button = [](QQuickItem *chip) { return ViewItems::find(chip, "chipRemoveButton"); };
+        auto fill = [](QQuickItem *chip) { return colorOf(ViewItems::find(chip, "chipBackground")); };
 
         QTest::mouseMove(view.get(), QPoint(5, 5));
         QVERIFY(!button(chips[0])->isVisible() && !button(chips[1])->isVisible());
@@ -238,9 +238,9 @@ private slots:
         o.addFiles({"quarterly-report-final-version.pdf", "ok.txt"});
         auto view = page(o);
         QVERIFY(view);
-        QList<QQuickItem *> chips = findItems(view.get(), "shelfChip");
-        QQuickItem *longName = chips[0]->findChild<QQuickItem *>("chipName");
-        QQuickItem *shortName = chips[1]->findChild<QQuickItem *>("chipName");
+        QList<QQuickItem *> chips = shelfChips(view.get());
+        QQuickItem *longName = ViewItems::find(chips[0], "chipName");
+        QQuickItem *shortName = ViewItems::find(chips[1], "chipName");
         QVERIFY(longName->property("truncated").toBool());
         QVERIFY(!shortName->property("truncated").toBool());
         QCOMPARE(longName->property("elide").toInt(), int(Qt::ElideMiddle));
@@ -253,22 +253,22 @@ private slots:
         o.addFiles({"a.txt"});
         auto view = page(o);
         QVERIFY(view);
-        QQuickItem *zone = findItem(view.get(), "airDropZone");
-        QCOMPARE(zone->findChild<QQuickItem *>("airDropSymbol")->property("symbol").toString(),
+        QQuickItem *zone = ViewItems::find(view.get(), "airDropZone");
+        QCOMPARE(ViewItems::find(zone, "airDropSymbol")->property("symbol").toString(),
                  QStringLiteral("dot.radiowaves.up.forward"));
-        QCOMPARE(zone->findChild<QQuickItem *>("airDropSymbol")->property("pixelSize").toReal(), 15.0);
-        QQuickItem *title = zone->findChild<QQuickItem *>("airDropTitle");
+        QCOMPARE(ViewItems::find(zone, "airDropSymbol")->property("pixelSize").toReal(), 15.0);
+        QQuickItem *title = ViewItems::find(zone, "airDropTitle");
         QCOMPARE(title->property("text").toString(), QStringLiteral("AirDrop"));
         QCOMPARE(title->property("font").value<QFont>().pixelSize(), 9);
         QCOMPARE(colorOf(title), Palette::secondaryText().rgba());
         QCOMPARE(toolTipOf(zone),
                  QStringLiteral("Drop files to AirDrop them, or click to send the whole tray"));
-        QRgb fill = colorOf(zone->findChild<QQuickItem *>("airDropBackground"));
+        QRgb fill = colorOf(ViewItems::find(zone, "airDropBackground"));
         QCOMPARE(alphaPercent(fill), 5);
 
         QTest::mouseMove(view.get(), sceneRect(zone).center().toPoint());
         QTRY_VERIFY_WITH_TIMEOUT(zone->property("isHovering").toBool(), 20000);
-        fill = colorOf(zone->findChild<QQuickItem *>("airDropBackground"));
+        fill = colorOf(ViewItems::find(zone, "airDropBackground"));
         QCOMPARE(alphaPercent(fill), 10); // hover is not animated
 
         // A click would send the shelf by AirDrop; with no service it changes nothing.
@@ -281,7 +281,7 @@ private slots:
         ShelfObjects o;
         auto view = page(o);
         QVERIFY(view);
-        QQuickItem *zone = findItem(view.get(), "airDropZone");
+        QQuickItem *zone = ViewItems::find(view.get(), "airDropZone");
         const QPointF inside = sceneRect(zone).center();
 
         WindowDrag text{view.get(), {}};
@@ -302,9 +302,9 @@ private slots:
         QVERIFY(files.moveTo(inside));
         QVERIFY(zone->property("isTargeted").toBool());
         // The targeted look eases in.
-        QTRY_COMPARE_WITH_TIMEOUT(colorOf(zone->findChild<QQuickItem *>("airDropTitle")),
+        QTRY_COMPARE_WITH_TIMEOUT(colorOf(ViewItems::find(zone, "airDropTitle")),
                                   Palette::accent().rgba(), 20000);
-        QObject *border = zone->findChild<QQuickItem *>("airDropOutline")->property("border").value<QObject *>();
+        QObject *border = ViewItems::find(zone, "airDropOutline")->property("border").value<QObject *>();
         QTRY_COMPARE_WITH_TIMEOUT(alphaPercent(colorOf(border)), 60, 20000);
         files.moveTo(QPointF(300, 60));
         QVERIFY(!zone->property("isTargeted").toBool());

@@ -171,7 +171,7 @@ private slots:
                              QSize(528, 120));
         QVERIFY(view);
         view->setPosition(100, 500);
-        QQuickItem *chip = findItem(view.get(), "shelfChip");
+        QQuickItem *chip = shelfChips(view.get()).value(0);
         QVERIFY(chip);
         QObject *dragHandler = chip->findChild<QObject *>("chipDrag");
 

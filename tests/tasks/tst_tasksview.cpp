@@ -1,4 +1,5 @@
 #include "support/ControllerFixture.h"
+#include "support/ViewItems.h"
 #include "ui/Palette.h"
 
 #include <QQuickItem>
@@ -43,7 +44,7 @@ struct TasksPage {
 
     QQuickItem *item(const char *name) const
     {
-        return view.rootObject()->findChild<QQuickItem *>(QLatin1String(name));
+        return ViewItems::find(view.rootObject(), QLatin1String(name));
     }
     QPoint centre(QQuickItem *item) const
     {
@@ -74,7 +75,7 @@ struct TasksPage {
     }
     QQuickItem *rowPart(QQuickItem *row, const char *name) const
     {
-        return row->findChild<QQuickItem *>(QLatin1String(name));
+        return ViewItems::find(row, QLatin1String(name));
     }
     QString fieldText() const { return item("clockField")->property("text").toString(); }
 };

@@ -1,4 +1,5 @@
 #include "support/ControllerFixture.h"
+#include "support/ViewItems.h"
 
 #include "ui/Palette.h"
 #include "ui/Symbols.h"
@@ -16,24 +17,10 @@ namespace {
 
 const QColor kBackdrop(128, 128, 128);
 
-void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-{
-    for (QQuickItem *child : item->childItems()) {
-        if (child->objectName() == name)
-            found.append(child);
-        collect(child, name, found);
-    }
-}
-
-// The visible item of that name in the visual tree, or null.
+// The visible item of that name, or null.
 QQuickItem *find(QQuickItem *root, const QString &name)
 {
-    QList<QQuickItem *> found;
-    collect(root, name, found);
-    for (QQuickItem *item : found)
-        if (item->isVisible())
-            return item;
-    return nullptr;
+    return ViewItems::find(root, name, ViewItems::Shown::Only);
 }
 
 QRectF rectIn(QQuickItem *item, QQuickItem *ancestor)
@@ -272,8 +259,7 @@ private slots:
         QVERIFY(show(QSize(560, 190)));
         root()->setProperty("isPrebuilt", true);
         QVERIFY(settle());
-        QList<QQuickItem *> sheets;
-        collect(root(), QStringLiteral("openSheet"), sheets);
+        const QList<QQuickItem *> sheets = ViewItems::all(root(), QStringLiteral("openSheet"));
         QCOMPARE(sheets.size(), 1);
         QVERIFY(!sheets.first()->isVisible());
         const auto ofType = [this](const QString &type) {

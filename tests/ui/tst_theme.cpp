@@ -1,3 +1,5 @@
+#include "support/ViewItems.h"
+
 #include "ui/BottomRoundedRectangle.h"
 #include "ui/Palette.h"
 #include "ui/ShapeShadow.h"
@@ -51,23 +53,6 @@ bool near(QPointF a, QPointF b) { return std::abs(a.x() - b.x()) < 1e-9 && std::
 QRectF rectIn(QQuickItem *item, QQuickItem *ancestor)
 {
     return item->mapRectToItem(ancestor, QRectF(0, 0, item->width(), item->height()));
-}
-
-// Walks the visual tree, which also holds what a Repeater made.
-void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-{
-    for (QQuickItem *child : item->childItems()) {
-        if (child->objectName() == name)
-            found.append(child);
-        collect(child, name, found);
-    }
-}
-
-QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    collect(root, name, found);
-    return found;
 }
 
 } // namespace
@@ -270,10 +255,10 @@ private slots:
         QQuickItem *root = view->rootObject();
         QCOMPARE(root->width(), 18.0);
         QCOMPARE(root->height(), 18.0);
-        QVERIFY(!root->findChild<QQuickItem *>(QStringLiteral("mascotImage"))->isVisible());
-        QVERIFY(root->findChild<QQuickItem *>(QStringLiteral("mascotDrawn"))->isVisible());
+        QVERIFY(!ViewItems::find(root, QStringLiteral("mascotImage"))->isVisible());
+        QVERIFY(ViewItems::find(root, QStringLiteral("mascotDrawn"))->isVisible());
 
-        const auto eyes = itemsNamed(root, QStringLiteral("mascotEye"));
+        const auto eyes = ViewItems::all(root, QStringLiteral("mascotEye"));
         QCOMPARE(eyes.size(), 2);
         const QRectF left = rectIn(eyes[0], root);
         const QRectF right = rectIn(eyes[1], root);
@@ -287,7 +272,7 @@ private slots:
         QCOMPARE(eyes[0]->property("color").value<QColor>(), Palette::accent());
 
         for (QQuickItem *eye : eyes) {
-            auto *pupil = eye->findChild<QQuickItem *>(QStringLiteral("mascotPupil"));
+            auto *pupil = ViewItems::find(eye, QStringLiteral("mascotPupil"));
             const QRectF dot = rectIn(pupil, eye);
             QCOMPARE(dot.width(), 1.44);
             QCOMPARE(dot.height(), 1.44);
@@ -296,7 +281,7 @@ private slots:
             QCOMPARE(pupil->property("color").value<QColor>(), Palette::primaryText());
         }
 
-        auto *border = root->findChild<QQuickItem *>(QStringLiteral("mascotBorder"));
+        auto *border = ViewItems::find(root, QStringLiteral("mascotBorder"));
         QCOMPARE(border->property("radius").toReal(), 5.4);
         QCOMPARE(rectIn(border, root), QRectF(0, 0, 18, 18));
         QObject *line = border->property("border").value<QObject *>();
@@ -318,9 +303,9 @@ private slots:
         auto view = showMascot(QUrl::fromLocalFile(path));
         QVERIFY(view);
         QQuickItem *root = view->rootObject();
-        QVERIFY(root->findChild<QQuickItem *>(QStringLiteral("mascotImage"))->isVisible());
-        QVERIFY(!root->findChild<QQuickItem *>(QStringLiteral("mascotDrawn"))->isVisible());
-        QVERIFY(root->findChild<QQuickItem *>(QStringLiteral("mascotBorder"))->isVisible());
+        QVERIFY(ViewItems::find(root, QStringLiteral("mascotImage"))->isVisible());
+        QVERIFY(!ViewItems::find(root, QStringLiteral("mascotDrawn"))->isVisible());
+        QVERIFY(ViewItems::find(root, QStringLiteral("mascotBorder"))->isVisible());
         QCOMPARE(accessibleName(root).toString(), QStringLiteral("Pellori"));
 
         const QImage shot = view->grabWindow();
