@@ -56,37 +56,51 @@ class TestSettingsWindow : public QObject
         return found;
     }
 
+    // The preferences and the window's owner, new for every test.
+    std::unique_ptr<StoredPreferences> m_prefs;
+    std::unique_ptr<SettingsWindow> m_settings;
+
+    // Shows the window, creating it the first time, and returns it.
+    QWidget *show()
+    {
+        m_settings->show(*m_prefs->preferences);
+        return m_settings->window();
+    }
+
 private slots:
+    void init()
+    {
+        m_prefs = std::make_unique<StoredPreferences>();
+        m_settings = std::make_unique<SettingsWindow>();
+    }
+
     void cleanup()
     {
         // Each test starts with no window left over, and with the window manager done with the old
         // ones: a window mapped while it still unmanages another can be left unmapped.
         QList<xcb_window_t> ids;
-        for (SettingsView *view : settingsWindows()) {
+        for (SettingsView *view : settingsWindows())
             if (view->testAttribute(Qt::WA_WState_Created))
                 ids << xcb_window_t(view->winId());
-            delete view;
-        }
+        m_settings.reset();
+        qDeleteAll(settingsWindows());
+        m_prefs.reset();
         QTRY_VERIFY_WITH_TIMEOUT(std::none_of(ids.begin(), ids.end(), X11Window::isManaged), 20000);
     }
 
     void noWindowBeforeTheFirstShow()
     {
-        SettingsWindow settings;
-        QVERIFY(!settings.window());
+        QVERIFY(!m_settings->window());
         QVERIFY(settingsWindows().isEmpty());
     }
 
     void oneWindowHoweverOftenShown()
     {
-        StoredPreferences prefs;
-        SettingsWindow settings;
-        settings.show(*prefs);
-        QWidget *first = settings.window();
+        QWidget *first = show();
         QVERIFY(QTest::qWaitForWindowExposed(first));
-        settings.show(*prefs);
-        settings.show(*prefs);
-        QCOMPARE(settings.window(), first);
+        show();
+        show();
+        QCOMPARE(m_settings->window(), first);
         QCOMPARE(settingsWindows().size(), 1);
         QCOMPARE(first->windowTitle(), QStringLiteral("Pellori Settings"));
         const QByteArray wmName =
@@ -96,10 +110,7 @@ private slots:
 
     void closeButtonOnlyAndNotResizable()
     {
-        StoredPreferences prefs;
-        SettingsWindow settings;
-        settings.show(*prefs);
-        QWidget *window = settings.window();
+        QWidget *window = show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->minimumSize(), window->maximumSize());
 
@@ -124,10 +135,7 @@ private slots:
 
     void contentIsNeverCutOff()
     {
-        StoredPreferences prefs;
-        SettingsWindow settings;
-        settings.show(*prefs);
-        QWidget *window = settings.window();
+        QWidget *window = show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->width(), SettingsView::kWidth);
         QVERIFY(window->height() >= 260);
@@ -140,10 +148,7 @@ private slots:
 
     void centredOnceThenKeptWhereTheUserLeftIt()
     {
-        StoredPreferences prefs;
-        SettingsWindow settings;
-        settings.show(*prefs);
-        QWidget *window = settings.window();
+        QWidget *window = show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QPoint screenCentre = window->screen()->availableGeometry().center();
         QTRY_VERIFY_WITH_TIMEOUT((window->geometry().center() - screenCentre).manhattanLength() <= 40, 20000);
@@ -155,13 +160,13 @@ private slots:
 
         X11Window::closeFromWindowManager(window);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
-        QCOMPARE(settings.window(), window);
+        QCOMPARE(m_settings->window(), window);
 
         // Changed while the window was closed: it must show the current values.
-        prefs->setEnabled(NotchModule::music, false);
-        prefs->setEnabled(NotchComponent::airdrop, false);
+        m_prefs->preferences->setEnabled(NotchModule::music, false);
+        m_prefs->preferences->setEnabled(NotchComponent::airdrop, false);
 
-        settings.show(*prefs);
+        show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QTRY_COMPARE_WITH_TIMEOUT(window->pos(), moved, 20000);
         QCOMPARE(settingsWindows().size(), 1);
@@ -172,10 +177,7 @@ private slots:
 
     void everyShowRaisesAndFocusesIt()
     {
-        StoredPreferences prefs;
-        SettingsWindow settings;
-        settings.show(*prefs);
-        QWidget *window = settings.window();
+        QWidget *window = show();
         QVERIFY(QTest::qWaitForWindowActive(window));
 
         auto other = std::make_unique<QWidget>();
@@ -191,7 +193,7 @@ private slots:
         });
         QTRY_COMPARE_WITH_TIMEOUT(X11Window::topmost(), otherId, 20000);
 
-        settings.show(*prefs);
+        show();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QTRY_COMPARE_WITH_TIMEOUT(X11Window::topmost(), xcb_window_t(window->winId()), 20000);
     }

@@ -5,13 +5,28 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 Q_DECLARE_METATYPE(std::optional<double>)
 
 class FocusTimerTest : public QObject
 {
     Q_OBJECT
 
+    // A new clock, sound and timer for every test.
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<FakeSoundPlayer> m_sound;
+    std::unique_ptr<FocusTimer> m_timer;
+
 private slots:
+    void init()
+    {
+        m_timer.reset(); // it holds the clock and the sound
+        m_clock = std::make_unique<ManualClock>();
+        m_sound = std::make_unique<FakeSoundPlayer>();
+        m_timer = std::make_unique<FocusTimer>(*m_clock, *m_sound);
+    }
+
     void parse_data()
     {
         QTest::addColumn<QString>("typed");
@@ -87,143 +102,119 @@ private slots:
 
     void startsIdleAtTwentyFiveMinutes()
     {
-        ManualClock clock;
-        FakeSoundPlayer sound;
-        FocusTimer timer(clock, sound);
-        QCOMPARE(timer.duration(), 1500.0);
-        QCOMPARE(timer.remaining(), 1500.0);
-        QVERIFY(!timer.isRunning());
-        QCOMPARE(clock.pendingTimers(), 0);
-        QCOMPARE(FocusTimer::format(timer.remaining()), QStringLiteral("25:00"));
+        QCOMPARE(m_timer->duration(), 1500.0);
+        QCOMPARE(m_timer->remaining(), 1500.0);
+        QVERIFY(!m_timer->isRunning());
+        QCOMPARE(m_clock->pendingTimers(), 0);
+        QCOMPARE(FocusTimer::format(m_timer->remaining()), QStringLiteral("25:00"));
     }
 
     void setTypedSetsBothAndNeverStarts()
     {
-        ManualClock clock;
-        FakeSoundPlayer sound;
-        FocusTimer timer(clock, sound);
-        QSignalSpy duration(&timer, &FocusTimer::durationChanged);
-        QSignalSpy remaining(&timer, &FocusTimer::remainingChanged);
+        QSignalSpy duration(m_timer.get(), &FocusTimer::durationChanged);
+        QSignalSpy remaining(m_timer.get(), &FocusTimer::remainingChanged);
 
-        QVERIFY(timer.setTyped(QStringLiteral("1:05")));
-        QCOMPARE(timer.duration(), 65.0);
-        QCOMPARE(timer.remaining(), 65.0);
+        QVERIFY(m_timer->setTyped(QStringLiteral("1:05")));
+        QCOMPARE(m_timer->duration(), 65.0);
+        QCOMPARE(m_timer->remaining(), 65.0);
         QCOMPARE(duration.count(), 1);
         QCOMPARE(remaining.count(), 1);
-        QVERIFY(!timer.isRunning());
-        QCOMPARE(clock.pendingTimers(), 0);
+        QVERIFY(!m_timer->isRunning());
+        QCOMPARE(m_clock->pendingTimers(), 0);
 
-        QVERIFY(!timer.setTyped(QStringLiteral("abc")));
-        QCOMPARE(timer.duration(), 65.0);
+        QVERIFY(!m_timer->setTyped(QStringLiteral("abc")));
+        QCOMPARE(m_timer->duration(), 65.0);
         QCOMPARE(duration.count(), 1);
     }
 
     void setTypedIsRefusedWhileRunning()
     {
-        ManualClock clock;
-        FakeSoundPlayer sound;
-        FocusTimer timer(clock, sound);
-        timer.start();
-        clock.advance(2);
-        QVERIFY(!timer.setTyped(QStringLiteral("10")));
-        QCOMPARE(timer.duration(), 1500.0);
-        QCOMPARE(timer.remaining(), 1498.0);
-        QVERIFY(timer.isRunning());
+        m_timer->start();
+        m_clock->advance(2);
+        QVERIFY(!m_timer->setTyped(QStringLiteral("10")));
+        QCOMPARE(m_timer->duration(), 1500.0);
+        QCOMPARE(m_timer->remaining(), 1498.0);
+        QVERIFY(m_timer->isRunning());
     }
 
     void countsDownOneSecondPerTickAndEndsWithOneSound()
     {
-        ManualClock clock;
-        FakeSoundPlayer sound;
-        FocusTimer timer(clock, sound);
-        QVERIFY(timer.setTyped(QStringLiteral("0:03")));
-        timer.start();
-        QVERIFY(timer.isRunning());
+        QVERIFY(m_timer->setTyped(QStringLiteral("0:03")));
+        m_timer->start();
+        QVERIFY(m_timer->isRunning());
 
-        clock.advance(0.999);
-        QCOMPARE(timer.remaining(), 3.0); // the first tick comes a second after the start
-        clock.advance(0.001);
-        QCOMPARE(timer.remaining(), 2.0);
-        clock.advance(1);
-        QCOMPARE(timer.remaining(), 1.0);
-        QVERIFY(sound.played.isEmpty());
-        clock.advance(1);
-        QCOMPARE(timer.remaining(), 0.0);
-        QVERIFY(!timer.isRunning());
-        QCOMPARE(sound.played, QStringList{"Glass"});
-        QCOMPARE(clock.pendingTimers(), 0);
+        m_clock->advance(0.999);
+        QCOMPARE(m_timer->remaining(), 3.0); // the first tick comes a second after the start
+        m_clock->advance(0.001);
+        QCOMPARE(m_timer->remaining(), 2.0);
+        m_clock->advance(1);
+        QCOMPARE(m_timer->remaining(), 1.0);
+        QVERIFY(m_sound->played.isEmpty());
+        m_clock->advance(1);
+        QCOMPARE(m_timer->remaining(), 0.0);
+        QVERIFY(!m_timer->isRunning());
+        QCOMPARE(m_sound->played, QStringList{"Glass"});
+        QCOMPARE(m_clock->pendingTimers(), 0);
 
-        clock.advance(10);
-        QCOMPARE(timer.remaining(), 0.0);
-        QCOMPARE(sound.played.size(), 1);
+        m_clock->advance(10);
+        QCOMPARE(m_timer->remaining(), 0.0);
+        QCOMPARE(m_sound->played.size(), 1);
     }
 
     void startTwiceInstallsOneTimer()
     {
-        ManualClock clock;
-        FakeSoundPlayer sound;
-        FocusTimer timer(clock, sound);
-        timer.start();
-        timer.start();
-        QCOMPARE(clock.pendingTimers(), 1);
-        clock.advance(3);
-        QCOMPARE(timer.remaining(), 1497.0);
+        m_timer->start();
+        m_timer->start();
+        QCOMPARE(m_clock->pendingTimers(), 1);
+        m_clock->advance(3);
+        QCOMPARE(m_timer->remaining(), 1497.0);
     }
 
     void pauseKeepsTheTimeAndStartResumes()
     {
-        ManualClock clock;
-        FakeSoundPlayer sound;
-        FocusTimer timer(clock, sound);
-        timer.start();
-        clock.advance(5);
-        timer.pause();
-        QVERIFY(!timer.isRunning());
-        QCOMPARE(clock.pendingTimers(), 0);
-        clock.advance(5);
-        QCOMPARE(timer.remaining(), 1495.0);
+        m_timer->start();
+        m_clock->advance(5);
+        m_timer->pause();
+        QVERIFY(!m_timer->isRunning());
+        QCOMPARE(m_clock->pendingTimers(), 0);
+        m_clock->advance(5);
+        QCOMPARE(m_timer->remaining(), 1495.0);
 
         // Harmless when idle, and still a notified assignment.
-        QSignalSpy running(&timer, &FocusTimer::isRunningChanged);
-        timer.pause();
+        QSignalSpy running(m_timer.get(), &FocusTimer::isRunningChanged);
+        m_timer->pause();
         QCOMPARE(running.count(), 1);
 
-        timer.start();
-        QCOMPARE(timer.remaining(), 1495.0);
-        clock.advance(1);
-        QCOMPARE(timer.remaining(), 1494.0);
+        m_timer->start();
+        QCOMPARE(m_timer->remaining(), 1495.0);
+        m_clock->advance(1);
+        QCOMPARE(m_timer->remaining(), 1494.0);
     }
 
     void resetStopsAndRefills()
     {
-        ManualClock clock;
-        FakeSoundPlayer sound;
-        FocusTimer timer(clock, sound);
-        QVERIFY(timer.setTyped(QStringLiteral("2")));
-        timer.start();
-        clock.advance(7);
-        timer.reset();
-        QVERIFY(!timer.isRunning());
-        QCOMPARE(timer.remaining(), 120.0);
-        QCOMPARE(clock.pendingTimers(), 0);
+        QVERIFY(m_timer->setTyped(QStringLiteral("2")));
+        m_timer->start();
+        m_clock->advance(7);
+        m_timer->reset();
+        QVERIFY(!m_timer->isRunning());
+        QCOMPARE(m_timer->remaining(), 120.0);
+        QCOMPARE(m_clock->pendingTimers(), 0);
     }
 
     void startAfterTheEndRefillsFromTheDuration()
     {
-        ManualClock clock;
-        FakeSoundPlayer sound;
-        FocusTimer timer(clock, sound);
-        QVERIFY(timer.setTyped(QStringLiteral("0:02")));
-        timer.start();
-        clock.advance(2);
-        QCOMPARE(timer.remaining(), 0.0);
-        QVERIFY(!timer.isRunning());
+        QVERIFY(m_timer->setTyped(QStringLiteral("0:02")));
+        m_timer->start();
+        m_clock->advance(2);
+        QCOMPARE(m_timer->remaining(), 0.0);
+        QVERIFY(!m_timer->isRunning());
 
-        timer.start();
-        QVERIFY(timer.isRunning());
-        QCOMPARE(timer.remaining(), 2.0);
-        clock.advance(2);
-        QCOMPARE(sound.played.size(), 2);
+        m_timer->start();
+        QVERIFY(m_timer->isRunning());
+        QCOMPARE(m_timer->remaining(), 2.0);
+        m_clock->advance(2);
+        QCOMPARE(m_sound->played.size(), 2);
     }
 };
 
