@@ -3,6 +3,7 @@
 #include "Desktop.h"
 #include "PelloriProcess.h"
 #include "shelf/ShelfPeers.h"
+#include "support/TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -11,15 +12,6 @@
 #include <QUrl>
 
 namespace {
-
-QString makeFile(const QTemporaryDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
-        qFatal("cannot make %s", qPrintable(path));
-    return path;
-}
 
 void storeShelf(const QStringList &paths)
 {
@@ -82,8 +74,8 @@ private slots:
 
     void filesDraggedOntoTheClosedNotchLandOnTheShelf()
     {
-        const QString old = makeFile(m_files, "old.txt");
-        const QString a = makeFile(m_files, "a b.txt"), b = makeFile(m_files, "b.txt");
+        const QString old = TestFiles::make(m_files, "old.txt");
+        const QString a = TestFiles::make(m_files, "a b.txt"), b = TestFiles::make(m_files, "b.txt");
         storeShelf({old});
         PelloriProcess pellori;
         startPellori(pellori);
@@ -126,7 +118,8 @@ private slots:
 
     void chipsGoOutToOtherApplicationsAndToTheFileManager()
     {
-        const QString report = makeFile(m_files, "report 2024.txt"), notes = makeFile(m_files, "notes#1.txt");
+        const QString report = TestFiles::make(m_files, "report 2024.txt");
+        const QString notes = TestFiles::make(m_files, "notes#1.txt");
         storeShelf({report, notes});
         PelloriProcess::writeFile(PelloriProcess::configPath(), R"({"lastModule": "files"})");
         TestFileManager fileManager;
@@ -183,7 +176,7 @@ private slots:
     // under it and the file's URL arrives every time.
     void chipDraggedOutSlowlyDeliversItsFile()
     {
-        const QString report = makeFile(m_files, "slow report.txt");
+        const QString report = TestFiles::make(m_files, "slow report.txt");
         storeShelf({report});
         PelloriProcess::writeFile(PelloriProcess::configPath(), R"({"lastModule": "files"})");
         PelloriProcess pellori;

@@ -75,6 +75,15 @@ inline QList<QQuickItem *> shelfChips(QQuickView *view)
     return found;
 }
 
+// The paths on the shelf, in its order.
+inline QStringList shelfPaths(const FileShelfStore &shelf)
+{
+    QStringList list;
+    for (const auto &item : shelf.items())
+        list << FileShelfStore::storedPath(item.url);
+    return list;
+}
+
 // Where an item sits in its window.
 inline QRectF sceneRect(const QQuickItem *item)
 {

@@ -2,6 +2,7 @@
 #include "WindowDrag.h"
 #include "shelf/DropSupport.h"
 #include "support/ControllerFixture.h"
+#include "support/TestFiles.h"
 
 #include <QThread>
 #include <QtTest>
@@ -17,23 +18,6 @@ std::unique_ptr<ControllerFixture> startedController(bool filesMode = true)
     f->controller.start();
     QCoreApplication::sendPostedEvents();
     return f;
-}
-
-QString makeFile(const ControllerFixture &f, const QString &name)
-{
-    const QString path = f.dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
-        qFatal("cannot make %s", qPrintable(path));
-    return path;
-}
-
-QStringList shelfPaths(const FileShelfStore &shelf)
-{
-    QStringList list;
-    for (const auto &item : shelf.items())
-        list << FileShelfStore::storedPath(item.url);
-    return list;
 }
 
 std::unique_ptr<QQuickView> dropTarget(ControllerFixture &f, bool ignoresDrags = false)
@@ -97,7 +81,8 @@ private slots:
     void fileDragOpensThePinnedPanelAndTheDropLandsAtTheFront()
     {
         auto f = startedController();
-        const QString old = makeFile(*f, "old.txt"), a = makeFile(*f, "a.txt"), b = makeFile(*f, "b.txt");
+        const QString old = TestFiles::make(f->dir, "old.txt"), a = TestFiles::make(f->dir, "a.txt"),
+                      b = TestFiles::make(f->dir, "b.txt");
         f->shelf.add({QUrl::fromLocalFile(old)});
         f->controller.select(NotchModule::tasks);
         auto view = dropTarget(*f);
@@ -125,7 +110,7 @@ private slots:
     void dragThatLeavesUnpinsThePanel()
     {
         auto f = startedController();
-        const QString a = makeFile(*f, "a.txt");
+        const QString a = TestFiles::make(f->dir, "a.txt");
         auto view = dropTarget(*f);
         QVERIFY(view);
         f->controller.setPinned(true); // pinned before the drag: the drag's end clears it all the same
@@ -147,7 +132,7 @@ private slots:
     void ownChipDragPassesOverWithoutUnpinning()
     {
         auto f = startedController();
-        const QString a = makeFile(*f, "a.txt");
+        const QString a = TestFiles::make(f->dir, "a.txt");
         f->shelf.add({QUrl::fromLocalFile(a)});
         f->controller.select(NotchModule::tasks);
         auto view = dropTarget(*f, true);
@@ -184,11 +169,11 @@ private slots:
         QVERIFY(view);
         WindowDrag drag{view.get(), {}};
         if (kind == "text")
-            drag.data.setText(makeFile(*f, "a.txt"));
+            drag.data.setText(TestFiles::make(f->dir, "a.txt"));
         else if (kind == "http")
             WindowDrag::urls(&drag.data, {QUrl("https://example.org/a.txt")});
         else
-            WindowDrag::urls(&drag.data, {QUrl::fromLocalFile(makeFile(*f, "a.txt"))});
+            WindowDrag::urls(&drag.data, {QUrl::fromLocalFile(TestFiles::make(f->dir, "a.txt"))});
 
         QVERIFY(!drag.moveTo(QPointF(95, 12)));
         QVERIFY(!drag.drop(QPointF(95, 12)));
@@ -202,7 +187,7 @@ private slots:
     void mixedDropTakesOnlyTheLocalFiles()
     {
         auto f = startedController();
-        const QString a = makeFile(*f, "a.txt");
+        const QString a = TestFiles::make(f->dir, "a.txt");
         auto view = dropTarget(*f);
         QVERIFY(view);
         WindowDrag drag{view.get(), {}};
@@ -216,7 +201,7 @@ private slots:
     void dropOfAFileAlreadyOnTheShelfStillUnpins()
     {
         auto f = startedController();
-        const QString a = makeFile(*f, "a.txt");
+        const QString a = TestFiles::make(f->dir, "a.txt");
         f->shelf.add({QUrl::fromLocalFile(a)});
         auto view = dropTarget(*f);
         QVERIFY(view);
@@ -234,7 +219,7 @@ private slots:
     void dropOnTheAirDropZoneStaysOffTheShelfAndBesideItLands()
     {
         auto f = startedController();
-        const QString a = makeFile(*f, "a.txt");
+        const QString a = TestFiles::make(f->dir, "a.txt");
         QTemporaryDir qml;
         QFile file(qml.filePath("Panel.qml"));
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -1,5 +1,6 @@
 #include "shelf/FileShelfStore.h"
 #include "support/FileMode.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +22,7 @@ struct Files {
 
     QString make(const QString &name, const QByteArray &content = "x") const
     {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot make %s", qPrintable(path));
-        return path;
+        return TestFiles::make(dir, name, content);
     }
     QString folder(const QString &name) const
     {

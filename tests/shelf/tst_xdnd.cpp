@@ -4,6 +4,7 @@
 #include "ShelfPage.h"
 #include "XTestPointer.h"
 #include "support/ControllerFixture.h"
+#include "support/TestFiles.h"
 
 #include <QProcess>
 #include <QTimer>
@@ -78,23 +79,6 @@ private:
     QTimer m_timer;
 };
 
-QString makeFile(const QTemporaryDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
-        qFatal("cannot make %s", qPrintable(path));
-    return path;
-}
-
-QStringList shelfPaths(const FileShelfStore &shelf)
-{
-    QStringList list;
-    for (const auto &item : shelf.items())
-        list << FileShelfStore::storedPath(item.url);
-    return list;
-}
-
 QPoint globalCentre(QQuickView *view, QQuickItem *item)
 {
     return view->mapToGlobal(sceneRect(item).center().toPoint());
@@ -118,7 +102,8 @@ private slots:
         ControllerFixture f;
         f.controller.start();
         QCoreApplication::sendPostedEvents();
-        const QString old = makeFile(f.dir, "old.txt"), a = makeFile(f.dir, "a b.txt"), b = makeFile(f.dir, "b.txt");
+        const QString old = TestFiles::make(f.dir, "old.txt"), a = TestFiles::make(f.dir, "a b.txt"),
+                      b = TestFiles::make(f.dir, "b.txt");
         f.shelf.add({QUrl::fromLocalFile(old)});
 
         auto view = showView(QStringLiteral("ShelfDropTarget.qml"),

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // Small file helpers for the tests of stored files.
 namespace TestFiles {
@@ -18,6 +19,15 @@ inline bool write(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A file of that name in the folder, made or the test stops: what follows would fail for the wrong reason.
+inline QString make(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes = "x")
+{
+    const QString path = dir.filePath(name);
+    if (!write(path, bytes))
+        qFatal("cannot make %s", qPrintable(path));
+    return path;
 }
 
 // Every name in the folder, hidden ones and links included, sorted.
