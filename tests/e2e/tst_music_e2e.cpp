@@ -1,9 +1,7 @@
 #include "DesktopUser.h"
 #include "PelloriProcess.h"
-#include "music/TaggedWav.h"
 #include "music/TestPlayers.h"
 
-#include <QDBusArgument>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -18,14 +16,9 @@ private slots:
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus");
         QVERIFY2(QFile::exists(mpvMprisPlugin()), "needs mpv-mpris");
         QVERIFY(m_dir.isValid());
-        QFile file(m_dir.filePath(QStringLiteral("tone.wav")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(TaggedWav::make("Pellori Tone", "The Testers", 600));
-        file.close();
-        QVERIFY(startMpv(m_mpv, file.fileName()));
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 10000);
-        // Until the file is opened, mpv names the track after the file.
-        QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("Pellori Tone"), 10000);
+        const QString tone = writeTone(m_dir, 600);
+        QVERIFY(!tone.isEmpty());
+        QVERIFY(startMpvPlaying(m_mpv, tone));
     }
 
     void init()
@@ -88,22 +81,13 @@ private:
 
     bool openOnMusic() { return Panel::openOn(*m_pellori, "music"); }
 
-    QString status() const { return m_mpv.property(QStringLiteral("PlaybackStatus")).toString(); }
-
-    QString title() const
-    {
-        const QVariant metadata = m_mpv.property(QStringLiteral("Metadata"));
-        return qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>()).value(QStringLiteral("xesam:title")).toString();
-    }
+    QString status() const { return m_mpv.status(); }
 
     void resume()
     {
         if (status() == QLatin1String("Playing"))
             return;
-        const QDBusMessage play = QDBusMessage::createMethodCall(m_mpv.busName(), QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                                 QStringLiteral("org.mpris.MediaPlayer2.Player"),
-                                                                 QStringLiteral("Play"));
-        QDBusConnection::sessionBus().call(play, QDBus::Block, 2000);
+        m_mpv.call(QStringLiteral("Play"));
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 20000);
     }
 

@@ -2,7 +2,6 @@
 // playing one and its play/pause button drives that one, whichever name the bus sorts first.
 #include "DesktopUser.h"
 #include "PelloriProcess.h"
-#include "music/TaggedWav.h"
 #include "music/TestPlayers.h"
 
 #include <QTemporaryDir>
@@ -11,13 +10,6 @@
 namespace {
 
 const QString audaciousName = QStringLiteral("org.mpris.MediaPlayer2.audacious");
-
-void callPlayer(const QString &busName, const QString &method)
-{
-    const QDBusMessage message = QDBusMessage::createMethodCall(
-        busName, QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.mpris.MediaPlayer2.Player"), method);
-    QDBusConnection::sessionBus().call(message, QDBus::Block, 2000);
-}
 
 } // namespace
 
@@ -32,10 +24,8 @@ private slots:
         QVERIFY2(QFile::exists(mpvMprisPlugin()), "needs mpv-mpris");
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("audacious")).isEmpty(), "needs audacious");
         QVERIFY(m_dir.isValid());
-        QFile file(m_dir.filePath(QStringLiteral("tone.wav")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(TaggedWav::make("Pellori Tone", "The Testers", 600));
-        file.close();
+        m_tone = writeTone(m_dir, 600);
+        QVERIFY(!m_tone.isEmpty());
     }
 
     void showsThePlayingOne_data()
@@ -48,23 +38,18 @@ private slots:
     void showsThePlayingOne()
     {
         QFETCH(QString, playing);
-        const QString tone = m_dir.filePath(QStringLiteral("tone.wav"));
         BusPlayer mpv;
-        const QStringList mpvOptions = {"--no-config", "--script=" + mpvMprisPlugin(), "--ao=null", "--vo=null",
-                                        "--no-terminal", "--loop-file=inf"};
-        QVERIFY(mpv.start(QStringLiteral("mpv"), mpvOptions + QStringList{"--idle=yes", tone},
-                          QStringLiteral("org.mpris.MediaPlayer2.mpv")));
+        QVERIFY(startMpv(mpv, m_tone, {"--idle=yes"}));
         BusPlayer audacious;
         qputenv("SDL_AUDIODRIVER", "dummy"); // its SDL output, silent; inherited by the player
-        QVERIFY(audacious.start(QStringLiteral("audacious"), QStringList{"-H", "-p", tone}, audaciousName));
-        const auto status = [](const BusPlayer &player) { return player.property(QStringLiteral("PlaybackStatus")).toString(); };
+        QVERIFY(audacious.start(QStringLiteral("audacious"), QStringList{"-H", "-p", m_tone}, audaciousName));
         BusPlayer &player = playing == "mpv" ? mpv : audacious;
         BusPlayer &idle = playing == "mpv" ? audacious : mpv;
         // Both start playing and one is stopped by its own Stop: an mpv started idle on a busy
         // machine was seen to tell "Playing" for seconds on end.
-        callPlayer(idle.busName(), QStringLiteral("Stop"));
-        QTRY_COMPARE_WITH_TIMEOUT(status(player), QStringLiteral("Playing"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(status(idle), QStringLiteral("Stopped"), 10000);
+        idle.call(QStringLiteral("Stop"));
+        QTRY_COMPARE_WITH_TIMEOUT(player.status(), QStringLiteral("Playing"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(idle.status(), QStringLiteral("Stopped"), 10000);
 
         PelloriProcess pellori;
         QVERIFY(pellori.start({"PELLORI_DEBUG=1"}));
@@ -75,13 +60,14 @@ private slots:
 
         QVERIFY(DesktopUser::moveTo(Panel::playPauseButton));
         QVERIFY(DesktopUser::click());
-        QTRY_COMPARE_WITH_TIMEOUT(status(player), QStringLiteral("Paused"), 20000);
-        QCOMPARE(status(idle), QStringLiteral("Stopped"));
+        QTRY_COMPARE_WITH_TIMEOUT(player.status(), QStringLiteral("Paused"), 20000);
+        QCOMPARE(idle.status(), QStringLiteral("Stopped"));
         pellori.stop();
     }
 
 private:
     QTemporaryDir m_dir;
+    QString m_tone;
 };
 
 QTEST_GUILESS_MAIN(TestMusicPlayersEndToEnd)

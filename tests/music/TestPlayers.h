@@ -1,11 +1,16 @@
 #pragma once
 
+#include "TaggedWav.h"
+
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -58,6 +63,22 @@ public:
         return reply.arguments().first().value<QDBusVariant>().variant();
     }
 
+    QString status() const { return property(QStringLiteral("PlaybackStatus")).toString(); }
+    QString title() const
+    {
+        const QVariant metadata = property(QStringLiteral("Metadata"));
+        return qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>()).value(QStringLiteral("xesam:title")).toString();
+    }
+
+    // Calls a method of the player (Play, Stop, ...) and waits for its answer.
+    void call(const QString &method) const
+    {
+        const QDBusMessage message =
+            QDBusMessage::createMethodCall(m_busName, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                           QStringLiteral("org.mpris.MediaPlayer2.Player"), method);
+        QDBusConnection::sessionBus().call(message, QDBus::Block, 2000);
+    }
+
     // The player methods our test player has received, in order.
     QStringList calls() const
     {
@@ -83,17 +104,39 @@ inline std::unique_ptr<BusPlayer> startTestPlayer(const QString &name, const QSt
     return player;
 }
 
-// mpv with its MPRIS plugin, headless, looping `file` (tag it with TaggedWav::make).
+// mpv with its MPRIS plugin, headless, looping `file` (a tone from writeTone), under
+// org.mpris.MediaPlayer2.mpv; `extra` options go before the file.
 inline const QString &mpvMprisPlugin()
 {
     static const QString path = QStringLiteral("/usr/lib/mpv-mpris/mpris.so");
     return path;
 }
 
-inline bool startMpv(BusPlayer &player, const QString &file)
+inline bool startMpv(BusPlayer &player, const QString &file, const QStringList &extra = {})
 {
     return player.start(QStringLiteral("mpv"),
-                        {"--no-config", "--script=" + mpvMprisPlugin(), "--ao=null", "--vo=null", "--no-terminal",
-                         "--loop-file=inf", file},
+                        QStringList{"--no-config", "--script=" + mpvMprisPlugin(), "--ao=null", "--vo=null",
+                                    "--no-terminal", "--loop-file=inf"}
+                            + extra + QStringList{file},
                         QStringLiteral("org.mpris.MediaPlayer2.mpv"));
+}
+
+// The tone the real players play, `seconds` long and tagged, as tone.wav in `dir`; empty if it
+// cannot be written.
+inline const QString kToneTitle = QStringLiteral("Pellori Tone");
+inline const QString kToneArtist = QStringLiteral("The Testers");
+inline QString writeTone(const QTemporaryDir &dir, int seconds)
+{
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    QFile file(path);
+    const QByteArray bytes = TaggedWav::make(kToneTitle.toUtf8(), kToneArtist.toUtf8(), seconds);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+}
+
+// mpv playing the tone under its tags. Until mpv has opened the file, it names the track after the file.
+inline bool startMpvPlaying(BusPlayer &player, const QString &tone)
+{
+    return startMpv(player, tone) && QTest::qWaitFor([&] {
+               return player.status() == QLatin1String("Playing") && player.title() == kToneTitle;
+           }, 20000);
 }

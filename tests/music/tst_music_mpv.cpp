@@ -1,4 +1,3 @@
-#include "TaggedWav.h"
 #include "TestPlayers.h"
 
 #include "platform/linux/LinuxMprisPlayers.h"
@@ -26,15 +25,9 @@ private slots:
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus");
         QVERIFY2(QFile::exists(mpvMprisPlugin()), "needs mpv-mpris");
         QVERIFY(m_dir.isValid());
-        QFile file(m_dir.filePath(QStringLiteral("tone.wav")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(TaggedWav::make("Pellori Tone", "The Testers", 30));
-        file.close();
-        QVERIFY(startMpv(m_mpv, file.fileName()));
-        QTRY_COMPARE_WITH_TIMEOUT(m_mpv.property(QStringLiteral("PlaybackStatus")).toString(),
-                                  QStringLiteral("Playing"), 10000);
-        // Until the file is opened, mpv names the track after the file.
-        QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("Pellori Tone"), 10000);
+        const QString tone = writeTone(m_dir, 30);
+        QVERIFY(!tone.isEmpty());
+        QVERIFY(startMpvPlaying(m_mpv, tone));
     }
 
     void statusReplyCarriesTheTags()
@@ -47,8 +40,8 @@ private slots:
         const QStringList fields = result.text->split(QLatin1Char('\t'));
         QCOMPARE(fields.size(), 7);
         QCOMPARE(fields[0], QStringLiteral("playing"));
-        QCOMPARE(fields[1], QStringLiteral("Pellori Tone"));
-        QCOMPARE(fields[2], QStringLiteral("The Testers"));
+        QCOMPARE(fields[1], kToneTitle);
+        QCOMPARE(fields[2], kToneArtist);
         QCOMPARE(fields[3], QString());
         bool ok = false;
         const double position = fields[4].toDouble(&ok);
@@ -72,13 +65,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 1, 20000);
         QVERIFY(music.track());
         QCOMPARE(music.track()->source, MusicController::Source::appleMusic);
-        QCOMPARE(music.title(), QStringLiteral("Pellori Tone"));
-        QCOMPARE(music.artist(), QStringLiteral("The Testers"));
+        QCOMPARE(music.title(), kToneTitle);
+        QCOMPARE(music.artist(), kToneArtist);
         QCOMPARE(music.duration(), 30.0);
         QVERIFY(music.isPlaying());
 
         music.playPause();
-        QTRY_COMPARE_WITH_TIMEOUT(m_mpv.property(QStringLiteral("PlaybackStatus")).toString(),
+        QTRY_COMPARE_WITH_TIMEOUT(m_mpv.status(),
                                   QStringLiteral("Paused"), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(clock.pendingTimers(), 1, 20000);
         clock.advance(0.2); // the refresh after the command
@@ -87,19 +80,13 @@ private slots:
         QVERIFY(!music.isPlaying());
 
         music.playPause();
-        QTRY_COMPARE_WITH_TIMEOUT(m_mpv.property(QStringLiteral("PlaybackStatus")).toString(),
+        QTRY_COMPARE_WITH_TIMEOUT(m_mpv.status(),
                                   QStringLiteral("Playing"), 20000);
     }
 
     void cleanupTestCase() { m_mpv.stop(); }
 
 private:
-    QString title() const
-    {
-        const QVariant metadata = m_mpv.property(QStringLiteral("Metadata"));
-        return qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>()).value(QStringLiteral("xesam:title")).toString();
-    }
-
     QTemporaryDir m_dir;
     BusPlayer m_mpv;
 };
