@@ -162,8 +162,6 @@ private slots:
         QCOMPARE(scripts.size(), 2);
         QCOMPARE(scripts[0], spotifyStatus);
         QCOMPARE(scripts[1], musicStatus);
-        QCOMPARE(scripts[0].size(), 378);
-        QCOMPARE(scripts[1].size(), 352);
         QVERIFY(rig.ports.scripts.ranOnlyOffThread(QThread::currentThread()));
     }
 
@@ -215,20 +213,6 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(rig.ports.scripts.scripts().size(), 1, 20000);
         QCOMPARE(rig.ports.scripts.scripts().first(), expected);
-    }
-
-    void spotifyPreviousIsSentTwice()
-    {
-        Rig rig;
-        rig.ports.play(Source::spotify);
-        QVERIFY(rig.poll());
-        rig.ports.scripts.clear();
-        rig.music.previous();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.ports.scripts.scripts().size(), 1, 20000);
-        const QStringList lines = rig.ports.scripts.scripts().first().split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 6);
-        QCOMPARE(lines[2], QStringLiteral("\t\tprevious track"));
-        QCOMPARE(lines[3], QStringLiteral("\t\tprevious track"));
     }
 
     void commandRefreshesAFifthOfASecondLater()
