@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -359,9 +358,6 @@ private slots:
         QTest::newRow("id in braces") << QByteArray("[{\"id\":\"{" + id + "}\",\"text\":\"t\"}]") << -1;
         QTest::newRow("text not a string") << QByteArray("[{\"id\":\"" + id + "\",\"text\":7}]") << -1;
         QTest::newRow("element not an object") << QByteArray("[\"t\"]") << -1;
-        QTest::newRow("top level object") << QByteArray("{}") << -1;
-        QTest::newRow("not json") << QByteArray("[{\"id\":") << -1;
-        QTest::newRow("empty file") << QByteArray() << -1;
     }
     void loading()
     {
@@ -381,46 +377,6 @@ private slots:
         } else {
             QVERIFY(setAsideFiles().isEmpty());
         }
-    }
-
-    void fileThatCannotBeOpenedIsSetAside()
-    {
-        // A folder in the file's place exists but cannot be read as a file, even by root.
-        QVERIFY(QDir().mkpath(m_path));
-        QFile inside(m_path + QStringLiteral("/keep"));
-        QVERIFY(inside.open(QIODevice::WriteOnly));
-        inside.close();
-
-        auto store = makeStore();
-        QVERIFY(store->entries().isEmpty());
-        store->flush();
-        const QStringList aside = setAsideFiles();
-        QCOMPARE(aside.size(), 1);
-        QVERIFY(QFile::exists(m_dir.filePath(aside.first()) + QStringLiteral("/keep")));
-        QCOMPARE(readFile(), QByteArray("[]"));
-    }
-
-    void failedWritesKeepTheListInMemory()
-    {
-        QFile blocker(m_dir.filePath(QStringLiteral("file")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        m_path = m_dir.filePath(QStringLiteral("file/clipboard.json"));
-
-        auto store = makeStore();
-        copyAndTick(QStringLiteral("A"));
-        copyAndTick(QStringLiteral("B"));
-        QCOMPARE(texts(*store), QStringList({"B", "A"}));
-    }
-
-    void defaultFileIsInTheDataFolder()
-    {
-        ClipboardStore store(m_pasteboard, m_clock);
-        const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-            + QStringLiteral("/Pellori/clipboard.json");
-        QCOMPARE(store.filePath(), expected);
-        store.flush();
-        QVERIFY(QFile::exists(expected));
     }
 
     void startTwiceKeepsOneTimer()

@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -248,43 +247,6 @@ private slots:
         QCOMPARE(reread.value(feff + "note").toString(), feff + "plain");
         QCOMPARE(reread.value("odd").toString(), feff + QChar(0) + QChar(0xD800) + "x");
         QCOMPARE(reread.value("lastModule").toString(), QString("music"));
-    }
-
-    // The real user-defaults location, in the test's own XDG_CONFIG_HOME.
-    void corruptFileIsSetAsideNotLost_data()
-    {
-        QTest::addColumn<QByteArray>("content");
-        QTest::newRow("not JSON") << QByteArray("{\"enabledModules\": [\"music\"");
-        QTest::newRow("array at the top") << QByteArray("[\"music\"]");
-    }
-
-    void corruptFileIsSetAsideNotLost()
-    {
-        QFETCH(QByteArray, content);
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Pellori";
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        {
-            QFile f(folder + "/Pellori.json");
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-        }
-        {
-            auto defaults = Preferences::standardDefaults();
-            QCOMPARE(defaults->fileName(), folder + "/Pellori.json");
-            Preferences prefs(*defaults);
-            QCOMPARE(prefs.enabledModuleNames(), kAllModules);
-            prefs.setEnabled(NotchModule::music, false);
-        }
-        const QStringList aside = QDir(folder).entryList({"Pellori.json.unreadable-*"}, QDir::Files);
-        QCOMPARE(aside.size(), 1);
-        QFile kept(folder + "/" + aside.first());
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), content);
-        QFile now(folder + "/Pellori.json");
-        QVERIFY(now.open(QIODevice::ReadOnly));
-        const QJsonObject written = QJsonDocument::fromJson(now.readAll()).object();
-        QCOMPARE(strings(written.value("enabledModules")), (QStringList{"clipboard", "files", "tasks"}));
     }
 };
 

@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -209,10 +208,7 @@ private slots:
     void unreadableFileLoadsEmptyAndIsSetAsideBeforeTheNextSave_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("object") << QByteArray(R"({"items":["/tmp"]})");
         QTest::newRow("element not a string") << QByteArray(R"(["/tmp",3])");
-        QTest::newRow("not JSON") << QByteArray("[\"/tmp\"");
-        QTest::newRow("empty") << QByteArray("");
     }
     void unreadableFileLoadsEmptyAndIsSetAsideBeforeTheNextSave()
     {
@@ -237,24 +233,6 @@ private slots:
         // Set aside once: the next save simply replaces the file the store wrote itself.
         shelf.add({file(f.make("b.txt"))});
         QCOMPARE(f.asideFiles().size(), 1);
-    }
-
-    void fileThatCannotBeOpenedIsSetAside()
-    {
-        // A folder where the file should be: there, but not readable as a file, even for root.
-        Files f;
-        QDir(f.dir.path()).mkdir("shelf.json");
-        QFile::copy(f.make("inner"), f.shelfPath() + "/inner");
-        const QString a = f.make("a.txt");
-
-        FileShelfStore shelf(f.shelfPath());
-        QVERIFY(shelf.items().isEmpty());
-        shelf.add({file(a)});
-        QCOMPARE(paths(shelf), QStringList{a});
-        QCOMPARE(f.shelfPaths(), QStringList{a});
-        const QStringList aside = f.asideFiles();
-        QCOMPARE(aside.size(), 1);
-        QVERIFY(QFile::exists(f.dir.filePath(aside.first()) + "/inner"));
     }
 
     void missingFileLoadsEmptyAndSetsNothingAside()
@@ -294,31 +272,6 @@ private slots:
 
         shelf.remove(shelf.items().first());
         QCOMPARE(f.shelfBytes(), QByteArray("[]"));
-    }
-
-    void failedWriteKeepsTheListInMemory()
-    {
-        Files f;
-        const QString a = f.make("a.txt"), b = f.make("b.txt");
-        const QString shelfPath = f.dir.filePath("no-such-folder/shelf.json");
-        FileShelfStore shelf(shelfPath);
-        shelf.add({file(a)});
-        shelf.add({file(b)});
-        QCOMPARE(paths(shelf), (QStringList{b, a}));
-        QVERIFY(!QFile::exists(shelfPath));
-    }
-
-    void defaultsToThePrivateDataFolder()
-    {
-        Files f;
-        const QString a = f.make("a.txt");
-        const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                                 + "/Pellori/shelf.json";
-        FileShelfStore shelf;
-        QCOMPARE(shelf.filePath(), expected);
-        shelf.add({file(a)});
-        QCOMPARE(fileMode(expected), 0600);
-        QCOMPARE(fileMode(QFileInfo(expected).path()), 0700);
     }
 };
 

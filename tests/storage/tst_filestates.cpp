@@ -2,7 +2,9 @@
 #include "support/FileMode.h"
 #include "support/TestFiles.h"
 
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -24,12 +26,23 @@ void setMode(const QString &path, mode_t mode)
     QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
 }
 
+// Bytes no store can read: 4 KiB of noise, the same in every run.
+QByteArray noise()
+{
+    QByteArray bytes(4096, '\0');
+    QRandomGenerator gen(20260101);
+    for (char &c : bytes)
+        c = char(gen.bounded(256));
+    return bytes;
+}
+
 // What the file's place holds before the start, and what becomes of it.
 enum class State { nothing, loose, mode000, symlink, dangling, folder };
 
 } // namespace
 
-// Every row runs under umask 000, with the default files in $XDG_DATA_HOME and $XDG_CONFIG_HOME.
+// The cases every store meets alike, one row per store: what a start finds in the file's place,
+// content it cannot read, a save that fails.
 class TestFileStates : public QObject
 {
     Q_OBJECT
@@ -38,6 +51,7 @@ class TestFileStates : public QObject
     int m_rows = 0;
 
 private slots:
+    // Every row runs under umask 000, with the default files in $XDG_DATA_HOME and $XDG_CONFIG_HOME.
     void startAndSave_data()
     {
         QTest::addColumn<QString>("name");
@@ -164,6 +178,94 @@ private slots:
         QCOMPARE(entries(elsewhere), state == State::symlink ? QStringList{"target"} : QStringList{});
         if (state == State::symlink)
             QCOMPARE(contents(target), earlierBytes);
+    }
+
+    // A file whose content no store reads starts the store afresh, and is kept beside it once.
+    void unreadableContentIsSetAside_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("setsAside");
+        for (const QString &name : StoreSubject::names()) {
+            const char *n = qPrintable(name);
+            const bool settings = name == "Pellori.json";
+            QTest::addRow("%s: not JSON", n) << name << QByteArray("[{\"id\": ") << true;
+            // Empty settings are no settings; an empty list file is no list.
+            QTest::addRow("%s: empty file", n) << name << QByteArray() << !settings;
+            QTest::addRow("%s: random bytes", n) << name << noise() << true;
+            // The settings are an object, the lists arrays: each as the other.
+            QTest::addRow("%s: JSON of the other kind", n)
+                << name << QByteArray(settings ? "[\"music\"]" : "{\"items\": []}") << true;
+        }
+    }
+    void unreadableContentIsSetAside()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, setsAside);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("store"));
+        const QString path = folder + "/" + name;
+        QVERIFY(QDir().mkpath(folder));
+
+        auto subject = StoreSubject::make(name, dir.filePath(QStringLiteral("items")));
+        subject->open(dir.filePath(QStringLiteral("missing-") + name));
+        const QStringList fresh = subject->memory();
+        subject->close();
+
+        QVERIFY(TestFiles::write(path, bytes));
+        subject->open(path);
+        QCOMPARE(subject->memory(), fresh);
+        subject->change(1);
+        QCOMPARE(subject->decode(contents(path)), subject->memory());
+        QStringList aside = entries(folder);
+        aside.removeOne(name);
+        QCOMPARE(aside.size(), setsAside ? 1 : 0);
+        if (setsAside) {
+            QVERIFY2(aside.first().startsWith(name + ".unreadable-"), qPrintable(aside.first()));
+            QCOMPARE(contents(folder + "/" + aside.first()), bytes);
+        }
+
+        // Set aside once: the next saves replace the file the store wrote itself, and the next
+        // start reads it.
+        subject->change(2);
+        const QStringList saved = subject->memory();
+        subject->close();
+        QCOMPARE(entries(folder).size(), aside.size() + 1);
+        subject->open(path);
+        QCOMPARE(subject->memory(), saved);
+        QCOMPARE(entries(folder).size(), aside.size() + 1);
+    }
+
+    // A file that cannot be saved (its folder is a file) loses nothing of what the store holds.
+    void failedSavesKeepWhatIsInMemory_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString &name : StoreSubject::names())
+            QTest::addRow("%s", qPrintable(name)) << name;
+    }
+    void failedSavesKeepWhatIsInMemory()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(TestFiles::write(dir.filePath(QStringLiteral("blocker")), "x"));
+        const QString path = dir.filePath(QStringLiteral("blocker/") + name);
+        const QString items = dir.filePath(QStringLiteral("items"));
+
+        // The same changes to a store that can save.
+        auto twin = StoreSubject::make(name, items);
+        twin->open(dir.filePath(name));
+        const QStringList fresh = twin->memory();
+        auto subject = StoreSubject::make(name, items);
+        subject->open(path);
+        for (int n = 1; n <= 3; ++n) {
+            twin->change(n);
+            subject->change(n);
+        }
+        QVERIFY(twin->memory() != fresh);
+        QCOMPARE(subject->memory(), twin->memory());
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(TestFiles::contents(dir.filePath(QStringLiteral("blocker"))), QByteArray("x"));
     }
 };
 
