@@ -13,12 +13,8 @@ class TestMusicEndToEnd : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus");
-        QVERIFY2(QFile::exists(mpvMprisPlugin()), "needs mpv-mpris");
-        QVERIFY(m_dir.isValid());
-        const QString tone = writeTone(m_dir, 600);
-        QVERIFY(!tone.isEmpty());
-        QVERIFY(startMpvPlaying(m_mpv, tone));
+        const QString failure = startMpvPlaying(m_mpv, m_dir, 600);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void init()

@@ -20,8 +20,8 @@ class TestMusicPlayersEndToEnd : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus");
-        QVERIFY2(QFile::exists(mpvMprisPlugin()), "needs mpv-mpris");
+        const QString missing = mpvMissing();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("audacious")).isEmpty(), "needs audacious");
         QVERIFY(m_dir.isValid());
         m_tone = writeTone(m_dir, 600);

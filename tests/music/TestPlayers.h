@@ -133,10 +133,28 @@ inline QString writeTone(const QTemporaryDir &dir, int seconds)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
 }
 
-// mpv playing the tone under its tags. Until mpv has opened the file, it names the track after the file.
-inline bool startMpvPlaying(BusPlayer &player, const QString &tone)
+// What a test of mpv lacks on this machine, or nothing.
+inline QString mpvMissing()
 {
-    return startMpv(player, tone) && QTest::qWaitFor([&] {
-               return player.status() == QLatin1String("Playing") && player.title() == kToneTitle;
-           }, 20000);
+    if (!QDBusConnection::sessionBus().isConnected())
+        return QStringLiteral("needs a session bus");
+    if (!QFile::exists(mpvMprisPlugin()))
+        return QStringLiteral("needs mpv-mpris");
+    return {};
+}
+
+// mpv playing a tone `seconds` long, written into `dir`, under its tags (until mpv has opened the
+// file it names the track after the file). What went wrong, or nothing.
+inline QString startMpvPlaying(BusPlayer &player, const QTemporaryDir &dir, int seconds)
+{
+    if (const QString missing = mpvMissing(); !missing.isEmpty())
+        return missing;
+    const QString tone = writeTone(dir, seconds);
+    if (tone.isEmpty())
+        return QStringLiteral("cannot write the tone");
+    if (!startMpv(player, tone))
+        return QStringLiteral("mpv never took its bus name");
+    const bool playing = QTest::qWaitFor(
+        [&] { return player.status() == QLatin1String("Playing") && player.title() == kToneTitle; }, 20000);
+    return playing ? QString() : QStringLiteral("mpv does not play the tone under its tags");
 }

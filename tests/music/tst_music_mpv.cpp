@@ -1,3 +1,4 @@
+#include "BusMusic.h"
 #include "TestPlayers.h"
 
 #include "platform/linux/LinuxMprisPlayers.h"
@@ -22,12 +23,8 @@ class TestMusicMpv : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus");
-        QVERIFY2(QFile::exists(mpvMprisPlugin()), "needs mpv-mpris");
-        QVERIFY(m_dir.isValid());
-        const QString tone = writeTone(m_dir, 30);
-        QVERIFY(!tone.isEmpty());
-        QVERIFY(startMpvPlaying(m_mpv, tone));
+        const QString failure = startMpvPlaying(m_mpv, m_dir, 30);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void statusReplyCarriesTheTags()
@@ -53,12 +50,8 @@ private slots:
 
     void controllerPausesAndResumes()
     {
-        ManualClock clock;
-        LinuxMprisPlayers players;
-        LinuxRunningApplications applications(players);
-        LinuxScriptRunner runner(players);
-        NoArtwork artwork;
-        MusicController music(clock, applications, runner, artwork);
+        BusMusic rig;
+        MusicController &music = rig.music;
         QSignalSpy tracks(&music, &MusicController::trackChanged);
 
         music.refresh();
@@ -73,8 +66,8 @@ private slots:
         music.playPause();
         QTRY_COMPARE_WITH_TIMEOUT(m_mpv.status(),
                                   QStringLiteral("Paused"), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(clock.pendingTimers(), 1, 20000);
-        clock.advance(0.2); // the refresh after the command
+        QTRY_COMPARE_WITH_TIMEOUT(rig.clock.pendingTimers(), 1, 20000);
+        rig.clock.advance(0.2); // the refresh after the command
         QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 2, 20000);
         QVERIFY(music.track());
         QVERIFY(!music.isPlaying());

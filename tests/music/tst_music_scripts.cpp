@@ -1,3 +1,4 @@
+#include "BusMusic.h"
 #include "TestPlayers.h"
 
 #include "platform/linux/LinuxMprisPlayers.h"
@@ -263,12 +264,8 @@ private slots:
                                      {"--status", "Playing", "--title", "Other", "--artist", "Someone",
                                       "--length-us", "60000000", "--position-us", "5000000"});
         QVERIFY(spotify && other);
-        ManualClock clock;
-        LinuxMprisPlayers players;
-        LinuxRunningApplications applications(players);
-        LinuxScriptRunner runner(players);
-        NoArtwork artwork;
-        MusicController music(clock, applications, runner, artwork);
+        BusMusic rig;
+        MusicController &music = rig.music;
         QSignalSpy tracks(&music, &MusicController::trackChanged);
 
         music.refresh();
@@ -283,8 +280,8 @@ private slots:
 
         music.playPause();
         QTRY_COMPARE_WITH_TIMEOUT(other->calls(), QStringList{"PlayPause"}, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(clock.pendingTimers(), 1, 20000);
-        clock.advance(0.2);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.clock.pendingTimers(), 1, 20000);
+        rig.clock.advance(0.2);
         QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 2, 10000);
         QVERIFY(!music.isPlaying());
     }
