@@ -187,7 +187,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("setsAside");
         for (const QString &name : StoreSubject::names()) {
-            const char *n = qPrintable(name);
+            const QByteArray bytes = name.toUtf8();
+            const char *n = bytes.constData();
             const bool settings = name == "Pellori.json";
             QTest::addRow("%s: not JSON", n) << name << QByteArray("[{\"id\": ") << true;
             // Empty settings are no settings; an empty list file is no list.
