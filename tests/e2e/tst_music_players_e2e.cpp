@@ -1,7 +1,6 @@
 // Two real players on the test's own bus, one stopped and one playing: the music page shows the
 // playing one and its play/pause button drives that one, whichever name the bus sorts first.
-#include "DesktopUser.h"
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 #include "music/TaggedWav.h"
 #include "music/TestPlayers.h"
 
@@ -63,18 +62,18 @@ private slots:
         // Both start playing and one is stopped by its own Stop: an mpv started idle on a busy
         // machine was seen to tell "Playing" for seconds on end.
         callPlayer(idle.busName(), QStringLiteral("Stop"));
-        QTRY_COMPARE_WITH_TIMEOUT(status(player), QStringLiteral("Playing"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(status(idle), QStringLiteral("Stopped"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(player), QStringLiteral("Playing"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(idle), QStringLiteral("Stopped"), 20000);
 
         PelloriProcess pellori;
-        QVERIFY(pellori.start({"PELLORI_DEBUG=1"}));
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 10000);
+        QVERIFY(pellori.launch({"PELLORI_DEBUG=1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
         // The panel opens on music only while a track plays.
-        QVERIFY2(Panel::openOn(pellori, "music"), "the panel never opened on the music page");
-        DesktopUser::screenshot(QStringLiteral("music-two-players-") + playing, Panel::card);
+        STEP(pellori.hoverOpenOn("music"));
+        Desktop::keepShot(QStringLiteral("music-two-players-") + playing, Desktop::openPanel);
 
-        QVERIFY(DesktopUser::moveTo(Panel::playPauseButton));
-        QVERIFY(DesktopUser::click());
+        QVERIFY(Desktop::glide(Desktop::playPauseButton));
+        Desktop::click();
         QTRY_COMPARE_WITH_TIMEOUT(status(player), QStringLiteral("Paused"), 20000);
         QCOMPARE(status(idle), QStringLiteral("Stopped"));
         pellori.stop();

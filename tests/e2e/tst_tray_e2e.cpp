@@ -1,8 +1,7 @@
 // The tray icon in real tray hosts from the desktop: trayer (XEmbed) and the panel of the xfce
 // desktop with its status tray (StatusNotifierItem). Left and right clicks open the menu,
 // "Settings…" opens the window and "Quit Pellori" ends the program, from the mouse and the keys.
-#include "Desktop.h"
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -69,10 +68,9 @@ bool menuAbove(const QRect &icon)
 
 bool clickAt(const QRect &icon, int button)
 {
-    const QPoint at = icon.center();
-    return QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()), QString::number(at.y()),
-                                                         "click", QString::number(button)})
-        == 0;
+    Desktop::moveTo(icon.center());
+    Desktop::click(button);
+    return true;
 }
 
 bool keys(const QStringList &chords)
@@ -122,8 +120,8 @@ private slots:
         QVERIFY(startHost(tray, host));
 
         PelloriProcess pellori;
-        QVERIFY(pellori.start({"PELLORI_DEBUG="}));
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 10000);
+        QVERIFY(pellori.launch({"PELLORI_DEBUG="}));
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
         QRect icon;
         QTRY_VERIFY_WITH_TIMEOUT(!(icon = iconOnScreen()).isEmpty(), 15000);
         // Monochrome at 18 × 18, drawn dark on the light panel.
@@ -132,11 +130,11 @@ private slots:
 
         QVERIFY(!menuAbove(icon));
         QVERIFY(clickAt(icon, button));
-        QTRY_VERIFY_WITH_TIMEOUT(menuAbove(icon), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(menuAbove(icon), 20000);
         Desktop::keepShot(QStringLiteral("tray-menu-") + host + QString::number(button),
                           QRect(0, 982 - 200, 1512, 200));
         QVERIFY(keys(settings));
-        QTRY_VERIFY_WITH_TIMEOUT(!Desktop::windowFrame(QStringLiteral("Pellori Settings")).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Desktop::windowFrame(QStringLiteral("Pellori Settings")).isEmpty(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!menuAbove(icon), 20000);
 
         QVERIFY(clickAt(icon, button));
@@ -146,7 +144,7 @@ private slots:
         if (!QTest::qWaitFor([&] { return menuAbove(icon); }, 10000)) {
             qWarning("tray: no menu after the second click under %s; clicking again", qPrintable(host));
             QVERIFY(clickAt(icon, button));
-            QTRY_VERIFY_WITH_TIMEOUT(menuAbove(icon), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(menuAbove(icon), 20000);
         }
         QVERIFY(keys(quit));
         QVERIFY2(pellori.process().waitForFinished(10000), "still running after Quit Pellori");

@@ -129,22 +129,29 @@ QPoint pointer()
     return {rootX, rootY};
 }
 
-void warp(QPoint to)
+bool warp(QPoint to)
 {
+    if (!display())
+        return false;
     XWarpPointer(display(), None, root(), 0, 0, 0, 0, to.x(), to.y());
     flush();
+    return true;
 }
 
-void moveTo(QPoint to)
+bool moveTo(QPoint to)
 {
-    XTestFakeMotionEvent(display(), -1, to.x(), to.y(), CurrentTime);
+    if (!display() || !XTestFakeMotionEvent(display(), -1, to.x(), to.y(), CurrentTime))
+        return false;
     flush();
+    return true;
 }
 
-void moveBy(QPoint delta)
+bool moveBy(QPoint delta)
 {
-    XTestFakeRelativeMotionEvent(display(), delta.x(), delta.y(), CurrentTime);
+    if (!display() || !XTestFakeRelativeMotionEvent(display(), delta.x(), delta.y(), CurrentTime))
+        return false;
     flush();
+    return true;
 }
 
 bool glide(QPoint to, int stepMs)
@@ -158,7 +165,8 @@ bool glide(QPoint to, int stepMs)
         if (delta.isNull())
             return true;
         const int distance = std::max(std::abs(delta.x()), std::abs(delta.y()));
-        moveBy(distance <= kStep ? delta : delta * (double(kStep) / distance));
+        if (!moveBy(distance <= kStep ? delta : delta * (double(kStep) / distance)))
+            return false;
         QCoreApplication::processEvents();
         if (stepMs > 0)
             QTest::qWait(stepMs); // the hand's pace is the input here, not a wait for an outcome

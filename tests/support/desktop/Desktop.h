@@ -47,11 +47,12 @@ inline constexpr QPoint playPauseButton(page.x() + (page.width() - (4 * 20 + 3 *
 bool isUsable();
 
 // The pointer. A warp jumps it without raw motion, so it never counts as a hand moving; every
-// other call is XTest motion, which the server treats as a hand on the mouse.
+// other call is XTest motion, which the server treats as a hand on the mouse. The moves return
+// false when there is no X server to take them.
 QPoint pointer();
-void warp(QPoint to);
-void moveTo(QPoint to); // one absolute motion event
-void moveBy(QPoint delta);
+bool warp(QPoint to);
+bool moveTo(QPoint to); // one absolute motion event
+bool moveBy(QPoint delta);
 // Moves to `to` in relative steps of a few points, as a hand does, correcting for the server's
 // acceleration; each step spins the caller's event loop. `stepMs` paces a slow hand, for the
 // tests where the hand's pace is what they are about. True once the pointer is there.

@@ -143,16 +143,21 @@ public:
         approachNotch();
         QTRY_COMPARE_WITH_TIMEOUT(panelFrame(), Desktop::openPanel, 20000);
     }
-    // Opens the panel until it opens on `module` (the program runs with PELLORI_DEBUG, which
-    // reports each opening). The first look at the players runs right after start-up, beside the
+    // As hoverOpen, and the program (run with PELLORI_DEBUG) reports one opening more.
+    void hoverOpenReported()
+    {
+        const int opened = linesStartingWith("open module=");
+        STEP(approachNotch());
+        QTRY_VERIFY_WITH_TIMEOUT(linesStartingWith("open module=") > opened, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(panelFrame(), Desktop::openPanel, 20000);
+    }
+    // Opens the panel until it opens on `module`. The first look at the players runs right after start-up, beside the
     // hand's movement; an opening before it shows the remembered mode, so the hand leaves and
     // comes back.
     void hoverOpenOn(const QByteArray &module)
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
-            const int opened = linesStartingWith("open module=");
-            STEP(hoverOpen());
-            QTRY_VERIFY_WITH_TIMEOUT(linesStartingWith("open module=") > opened, 20000);
+            STEP(hoverOpenReported());
             if (lastOpenedModule() == module)
                 return;
             STEP(leave());
