@@ -1,6 +1,7 @@
 #include "Desktop.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
@@ -10,9 +11,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -22,10 +25,20 @@ namespace {
 // error for a look at the desktop, but Xlib's default handler would end the test.
 int ignoreError(::Display *, XErrorEvent *) { return 0; }
 
+// The calling test's own windows come over Qt's connection: a round trip on it makes the server
+// handle what Qt has sent before this connection looks.
+void catchUpWithQt()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t *c = x11 ? x11->connection() : nullptr)
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 // The test's one connection, opened on first use and kept for the process.
 ::Display *display()
 {
     static ::Display *const x = (XSetErrorHandler(ignoreError), XOpenDisplay(nullptr));
+    catchUpWithQt();
     return x;
 }
 
@@ -197,7 +210,6 @@ void click(int button)
 {
     press(button);
     release(button);
-    QCoreApplication::processEvents();
 }
 
 bool key(const QString &chord)
@@ -238,6 +250,7 @@ Window window(WindowId id)
     w.geometry = QRect(x, y, a.width, a.height);
     w.isViewable = a.map_state == IsViewable;
     w.isOverrideRedirect = a.override_redirect;
+    w.depth = a.depth;
     return w;
 }
 
@@ -363,20 +376,12 @@ WindowId focusedWindow()
     return WindowId(window);
 }
 
-QList<WindowId> rootChildren()
+int stackingIndex(WindowId window)
 {
-    QList<WindowId> ids;
-    for (::Window w : children(root()))
-        ids << WindowId(w);
-    return ids;
-}
-
-WindowId topLevelOf(WindowId window)
-{
-    ::Window w = window;
-    for (::Window parent = parentOf(w); parent && parent != root(); parent = parentOf(w))
-        w = parent;
-    return WindowId(w);
+    ::Window topLevel = window;
+    for (::Window parent = parentOf(topLevel); parent && parent != root(); parent = parentOf(topLevel))
+        topLevel = parent;
+    return int(children(root()).indexOf(topLevel));
 }
 
 WindowId createWindow(const QRect &g)

@@ -25,7 +25,9 @@
 
 // The test's X desktop as a user meets it, from a connection of the test's own: the pointer and
 // the keys moved by hand (XTest), the windows and their shapes, the clipboard and pictures of the
-// screen. (Xlib and xcb stay inside Desktop.cpp: their macros clash with Qt's names.)
+// screen. A test that shows windows of its own may ask at once: each look first lets the X server
+// catch up with what the test's Qt has sent. (Xlib stays inside Desktop.cpp: its macros clash with
+// Qt's names.)
 namespace Desktop {
 
 using WindowId = std::uint32_t;
@@ -74,6 +76,7 @@ struct Window
     QRect geometry; // in root coordinates
     bool isViewable = false;
     bool isOverrideRedirect = false;
+    int depth = 0;
 };
 Window window(WindowId id);
 // The top-level windows of a process, by their _NET_WM_PID.
@@ -104,9 +107,9 @@ void closeFromWindowManager(WindowId window);    // as its close button does
 void activate(WindowId window);
 WindowId activeWindow();
 WindowId focusedWindow(); // the keyboard focus, as the server sees it
-// The root's children from bottom to top, with the top-level window holding `window`.
-QList<WindowId> rootChildren();
-WindowId topLevelOf(WindowId window);
+// Where the top-level window holding `window` is in the root's stacking order (higher is on top),
+// or -1.
+int stackingIndex(WindowId window);
 
 // Another application's plain window, managed by the window manager.
 WindowId createWindow(const QRect &geometry);
