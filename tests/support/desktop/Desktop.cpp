@@ -167,24 +167,32 @@ bool moveBy(QPoint delta)
     return true;
 }
 
-bool glide(QPoint to, int stepMs)
+bool stepToward(QPoint to)
 {
     constexpr int kStep = 6;
+    const QPoint from = pointer(), delta = to - from;
+    if (from.x() < 0)
+        return false;
+    if (delta.isNull())
+        return true;
+    const int distance = std::max(std::abs(delta.x()), std::abs(delta.y()));
+    moveBy(distance <= kStep ? delta : delta * (double(kStep) / distance));
+    return pointer() == to;
+}
+
+bool glide(QPoint to, int stepMs)
+{
     // Acceleration may overshoot a step; the attempts bound the corrections.
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const QPoint from = pointer(), delta = to - from;
-        if (from.x() < 0)
+        if (pointer().x() < 0)
             return false;
-        if (delta.isNull())
+        if (stepToward(to))
             return true;
-        const int distance = std::max(std::abs(delta.x()), std::abs(delta.y()));
-        if (!moveBy(distance <= kStep ? delta : delta * (double(kStep) / distance)))
-            return false;
         QCoreApplication::processEvents();
         if (stepMs > 0)
             QTest::qWait(stepMs); // the hand's pace is the input here, not a wait for an outcome
     }
-    return pointer() == to;
+    return false;
 }
 
 void brushPast(QPoint delta, int ms)

@@ -59,6 +59,9 @@ bool moveBy(QPoint delta);
 // acceleration; each step spins the caller's event loop. `stepMs` paces a slow hand, for the
 // tests where the hand's pace is what they are about. True once the pointer is there.
 bool glide(QPoint to, int stepMs = 0);
+// One step of such a glide, for a test that must step on its own event loop (a drag started in
+// its own process runs a loop of its own until the button is released). True once there.
+bool stepToward(QPoint to);
 // Out by `delta`, a rest of `ms` there, and back: a hand brushing past. The rest is the input.
 void brushPast(QPoint delta, int ms);
 void press(int button = 1);
