@@ -146,10 +146,8 @@ private slots:
         copy("while off");
         QTRY_COMPARE_WITH_TIMEOUT(Desktop::paste(), QByteArray("while off"), 20000);
         // Several one-second polls would have recorded it by now.
-        for (int i = 0; i < 35; ++i) {
-            QTest::qWait(100);
-            QCOMPARE(historyTexts(), QStringList{"while on"});
-        }
+        STEP(Desktop::holdsFor(3500, [] { return historyTexts() == QStringList{"while on"}; },
+                               "a copy was recorded with the mode off"));
 
         // Back on, the polling resumes and finds what is on the clipboard now.
         Desktop::click();
