@@ -22,9 +22,9 @@ private slots:
         file.write(TaggedWav::make("Pellori Tone", "The Testers", 600));
         file.close();
         QVERIFY(startMpv(m_mpv, file.fileName()));
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 10000);
         // Until the file is opened, mpv names the track after the file.
-        QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("Pellori Tone"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("Pellori Tone"), 10000);
     }
 
     void init()

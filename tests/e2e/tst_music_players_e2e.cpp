@@ -62,8 +62,8 @@ private slots:
         // Both start playing and one is stopped by its own Stop: an mpv started idle on a busy
         // machine was seen to tell "Playing" for seconds on end.
         callPlayer(idle.busName(), QStringLiteral("Stop"));
-        QTRY_COMPARE_WITH_TIMEOUT(status(player), QStringLiteral("Playing"), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(status(idle), QStringLiteral("Stopped"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(player), QStringLiteral("Playing"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(idle), QStringLiteral("Stopped"), 10000);
 
         PelloriProcess pellori;
         QVERIFY(pellori.launch({"PELLORI_DEBUG=1"}));

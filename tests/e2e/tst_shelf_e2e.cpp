@@ -141,7 +141,7 @@ private slots:
         Desktop::glide(chipCentre(1));
         Desktop::click();
         Desktop::click();
-        // The clicks spin the event loop: the call may be in before anyone waits for it.
+        // The call may be in before anyone waits for it: the hand spins the event loop as it moves.
         QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
         QCOMPARE(shown.first().at(0).toStringList(), QStringList{QString::fromLatin1(encoded(notes))});
         QVERIFY(shown.first().at(0).toStringList().first().endsWith("/notes%231.txt"));

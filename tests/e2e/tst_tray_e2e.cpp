@@ -68,7 +68,8 @@ bool menuAbove(const QRect &icon)
 
 bool clickAt(const QRect &icon, int button)
 {
-    Desktop::moveTo(icon.center());
+    if (!Desktop::moveTo(icon.center()))
+        return false;
     Desktop::click(button);
     return true;
 }
@@ -130,11 +131,11 @@ private slots:
 
         QVERIFY(!menuAbove(icon));
         QVERIFY(clickAt(icon, button));
-        QTRY_VERIFY_WITH_TIMEOUT(menuAbove(icon), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(menuAbove(icon), 10000);
         Desktop::keepShot(QStringLiteral("tray-menu-") + host + QString::number(button),
                           QRect(0, 982 - 200, 1512, 200));
         QVERIFY(keys(settings));
-        QTRY_VERIFY_WITH_TIMEOUT(!Desktop::windowFrame(QStringLiteral("Pellori Settings")).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Desktop::windowFrame(QStringLiteral("Pellori Settings")).isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!menuAbove(icon), 20000);
 
         QVERIFY(clickAt(icon, button));
@@ -144,7 +145,7 @@ private slots:
         if (!QTest::qWaitFor([&] { return menuAbove(icon); }, 10000)) {
             qWarning("tray: no menu after the second click under %s; clicking again", qPrintable(host));
             QVERIFY(clickAt(icon, button));
-            QTRY_VERIFY_WITH_TIMEOUT(menuAbove(icon), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(menuAbove(icon), 10000);
         }
         QVERIFY(keys(quit));
         QVERIFY2(pellori.process().waitForFinished(10000), "still running after Quit Pellori");

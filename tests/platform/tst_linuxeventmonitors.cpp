@@ -314,7 +314,7 @@ void TestLinuxEventMonitors::keysReachTheMonitorAndCanBeSwallowed()
     QCOMPARE(keys.last().modifiers, Qt::NoModifier);
 
     // Ctrl stands for the Command key.
-    Desktop::key("ctrl+" + QStringLiteral("Right"));
+    Desktop::key(QStringLiteral("ctrl+Right"));
     QTRY_COMPARE_WITH_TIMEOUT(keys.size(), 2, 20000);
     QCOMPARE(keys.last().key, int(Qt::Key_Right));
     QVERIFY(keys.last().modifiers & Qt::ControlModifier);
