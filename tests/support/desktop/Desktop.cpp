@@ -265,10 +265,9 @@ Window window(WindowId id)
 QList<Window> windowsOf(qint64 pid)
 {
     QList<Window> found;
-    const WindowId pidAtom = atom("_NET_WM_PID");
     for (::Window w : children(root())) {
         const QList<std::uint32_t> value = listProperty(WindowId(w), "_NET_WM_PID", XA_CARDINAL);
-        if (pidAtom && value.size() == 1 && value.first() == pid)
+        if (value.size() == 1 && value.first() == pid)
             found << window(WindowId(w));
     }
     return found;
