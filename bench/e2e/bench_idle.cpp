@@ -1,4 +1,4 @@
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 
 #include <QDir>
 #include <chrono>
@@ -62,7 +62,7 @@ private slots:
             ? qEnvironmentVariableIntValue("PELLORI_IDLE_SECONDS")
             : 60;
         PelloriProcess pellori;
-        QVERIFY(pellori.start());
+        QVERIFY(pellori.launch());
         QTRY_VERIFY_WITH_TIMEOUT(pellori.process().state() == QProcess::Running, 5000);
         const qint64 pid = pellori.process().processId();
         // Start-up (the first frames, the first polls) is not idling.

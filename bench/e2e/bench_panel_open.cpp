@@ -1,4 +1,4 @@
-#include "PanelSession.h"
+#include "desktop/PelloriProcess.h"
 
 #include <QApplication>
 #include <thread>
@@ -15,8 +15,8 @@ private slots:
     void hoverToOpen()
     {
         constexpr int opens = 10;
-        PanelSession::forgetEverything();
-        PanelSession s;
+        PelloriProcess::forgetEverything();
+        PelloriProcess s;
         STEP(s.start());
         // A hand reaches the notch a while after the program started, not within its first frames.
         const int settle = qEnvironmentVariableIntValue("BENCH_SETTLE_MS");
@@ -25,25 +25,25 @@ private slots:
 
         QList<double> toLine, toFrame, moveCost;
         for (int i = 0; i < opens; ++i) {
-            QVERIFY(s.desktop.warpTo(PanelSession::farAway));
-            const QPoint below(PanelSession::onNotch.x(), PanelSession::closedFrame.bottom() + 30);
-            QVERIFY(s.desktop.glideTo(below));
+            QVERIFY(Desktop::warp(Desktop::farAway));
+            const QPoint below(Desktop::onNotch.x(), Desktop::closedPanel.bottom() + 30);
+            QVERIFY(Desktop::glide(below));
             const int linesBefore = s.linesStartingWith("open module=");
 
             QElapsedTimer clock;
             clock.start();
-            QVERIFY(DesktopDriver::moveBy(PanelSession::onNotch - below));
+            QVERIFY(Desktop::moveBy(Desktop::onNotch - below));
             // The pointer is on the notch by the time xdotool returns: time from there.
             const double arrived = clock.nsecsElapsed() / 1e6;
             moveCost << arrived;
             double line = -1, frame = -1;
             while ((line < 0 || frame < 0) && clock.elapsed() < 5000) {
                 QCoreApplication::processEvents();
-                s.pellori.process().waitForReadyRead(0);
+                s.process().waitForReadyRead(0);
                 const double now = clock.nsecsElapsed() / 1e6 - arrived;
                 if (line < 0 && s.linesStartingWith("open module=") > linesBefore)
                     line = now;
-                if (frame < 0 && s.frame() == PanelSession::openFrame)
+                if (frame < 0 && s.panelFrame() == Desktop::openPanel)
                     frame = now;
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
@@ -52,7 +52,7 @@ private slots:
             toFrame << frame;
             qInfo("open %2d: line %6.1f ms, full frame %6.1f ms", i + 1, line, frame);
 
-            QVERIFY(DesktopDriver::key("Escape"));
+            QVERIFY(Desktop::key("Escape"));
             STEP(s.waitClosed());
         }
         const auto mean = [](const QList<double> &values, qsizetype from) {
@@ -71,15 +71,15 @@ private slots:
 // Resident memory of the program once every mode has been shown, as /proc reports it.
 void BenchPanelOpen::residentAfterEveryMode()
 {
-    PanelSession::forgetEverything();
-    PanelSession s;
+    PelloriProcess::forgetEverything();
+    PelloriProcess s;
     STEP(s.start());
     STEP(s.hoverOpen());
     for (int i = 0; i < 4; ++i) {
-        QVERIFY(DesktopDriver::key("ctrl+Right"));
+        QVERIFY(Desktop::key("ctrl+Right"));
         QTest::qWait(300);
     }
-    QFile status(QStringLiteral("/proc/%1/status").arg(s.pellori.process().processId()));
+    QFile status(QStringLiteral("/proc/%1/status").arg(s.process().processId()));
     QVERIFY(status.open(QIODevice::ReadOnly));
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith("VmRSS") || line.startsWith("Threads"))

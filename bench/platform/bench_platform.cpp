@@ -1,6 +1,6 @@
 // Hot paths of the X11 platform layer. Needs an X server with XInput2 (scripts/xsession):
 //   DISPLAY=:N build/bench/platform/bench_platform
-#include "XTestDriver.h"
+#include "desktop/Desktop.h"
 #include "support/ControllerFixture.h"
 
 #include "platform/linux/NotchPanel.h"
@@ -96,8 +96,7 @@ void BenchPlatform::rawMotionThroughFilterAndHandler()
 
 void BenchPlatform::xtestMotionToHandler()
 {
-    XTestDriver x;
-    QVERIFY(x.isOpen());
+    QVERIFY(Desktop::isUsable());
     LinuxEventMonitors monitors;
     bool called = false;
     QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { called = true; }));
@@ -107,7 +106,7 @@ void BenchPlatform::xtestMotionToHandler()
     for (int i = 0; i < 300; ++i) {
         called = false;
         clock.start();
-        x.moveTo(QPoint(200 + i % 400, 300 + i % 2));
+        Desktop::moveTo(QPoint(200 + i % 400, 300 + i % 2));
         while (!called)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         micros.push_back(clock.nsecsElapsed() / 1000.0);

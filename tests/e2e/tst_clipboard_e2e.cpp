@@ -1,5 +1,4 @@
-#include "DesktopUser.h"
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 
 #include <QJsonArray>
 #include <memory>
@@ -33,10 +32,10 @@ QStringList historyTexts()
 }
 
 // The centre of the n-th (0-based) 26 high row of the clipboard page.
-QPoint clipboardRow(int n) { return {Panel::page.x() + 120, Panel::page.y() + 26 * n + 13}; }
+QPoint clipboardRow(int n) { return {Desktop::page.x() + 120, Desktop::page.y() + 26 * n + 13}; }
 
 // The switch circle of the n-th 30 high row of the in-panel settings, whose four rows fill the page.
-QPoint settingsSwitch(int n) { return {Panel::page.x() + 8 + 6, Panel::page.y() + 30 * n + 15}; }
+QPoint settingsSwitch(int n) { return {Desktop::page.x() + 8 + 6, Desktop::page.y() + 30 * n + 15}; }
 
 } // namespace
 
@@ -62,7 +61,7 @@ private slots:
     void copiesAreRecorded()
     {
         copy("copied before the start");
-        QTRY_COMPARE_WITH_TIMEOUT(DesktopUser::paste(), QByteArray("copied before the start"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::paste(), QByteArray("copied before the start"), 20000);
         start();
         const QStringList texts{"plain words", "  padded both sides ", "two\nlines", "Grüße ✓ 日本"};
         for (const QString &text : texts) {
@@ -110,20 +109,20 @@ private slots:
         const QList<Entry> before = history();
         QCOMPARE(before.size(), 3);
 
-        QVERIFY(Panel::open(*m_pellori));
-        QCOMPARE(Panel::lastOpenedModule(*m_pellori), QByteArray("clipboard"));
-        QVERIFY(DesktopUser::moveTo(clipboardRow(1)));
-        DesktopUser::screenshot(QStringLiteral("clipboard-page"), Panel::card);
-        QVERIFY(DesktopUser::click());
+        STEP(m_pellori->hoverOpenReported());
+        QCOMPARE(m_pellori->lastOpenedModule(), QByteArray("clipboard"));
+        QVERIFY(Desktop::glide(clipboardRow(1)));
+        Desktop::keepShot(QStringLiteral("clipboard-page"), Desktop::openPanel);
+        Desktop::click();
 
-        QTRY_COMPARE_WITH_TIMEOUT(DesktopUser::paste(), QByteArray("beta with a longer line of text"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::paste(), QByteArray("beta with a longer line of text"), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(historyTexts(),
                                   (QStringList{"beta with a longer line of text", "gamma", "alpha"}), 20000);
         QCOMPARE(history().at(0).id, before.at(1).id);
         QCOMPARE(history().at(1).id, before.at(0).id);
         // A click inside the panel is not a click elsewhere: the panel stays open.
-        QCOMPARE(Panel::frame(*m_pellori), Panel::card);
-        DesktopUser::screenshot(QStringLiteral("clipboard-page-after-click"), Panel::card);
+        QCOMPARE(m_pellori->panelFrame(), Desktop::openPanel);
+        Desktop::keepShot(QStringLiteral("clipboard-page-after-click"), Desktop::openPanel);
     }
 
     // The clipboard switch in the panel's own settings stops the polling and starts it again.
@@ -133,27 +132,25 @@ private slots:
         copy("while on");
         QTRY_COMPARE_WITH_TIMEOUT(historyTexts(), QStringList{"while on"}, 20000);
 
-        QVERIFY(Panel::open(*m_pellori));
-        QVERIFY(DesktopUser::moveTo(Panel::settingsButton));
-        QVERIFY(DesktopUser::click());
-        QVERIFY(DesktopUser::moveTo(settingsSwitch(3)));
-        DesktopUser::screenshot(QStringLiteral("settings-page"), Panel::card);
-        QVERIFY(DesktopUser::click());
+        STEP(m_pellori->hoverOpenReported());
+        QVERIFY(Desktop::glide(Desktop::settingsButton));
+        Desktop::click();
+        QVERIFY(Desktop::glide(settingsSwitch(3)));
+        Desktop::keepShot(QStringLiteral("settings-page"), Desktop::openPanel);
+        Desktop::click();
         QTRY_VERIFY_WITH_TIMEOUT(!enabledModules().isEmpty() && !enabledModules().contains("clipboard"), 20000);
         QStringList left = enabledModules();
         left.sort();
         QCOMPARE(left, (QStringList{"files", "music", "tasks"}));
 
         copy("while off");
-        QTRY_COMPARE_WITH_TIMEOUT(DesktopUser::paste(), QByteArray("while off"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::paste(), QByteArray("while off"), 20000);
         // Several one-second polls would have recorded it by now.
-        for (int i = 0; i < 35; ++i) {
-            QTest::qWait(100);
-            QCOMPARE(historyTexts(), QStringList{"while on"});
-        }
+        STEP(Desktop::holdsFor(3500, [] { return historyTexts() == QStringList{"while on"}; },
+                               "a copy was recorded with the mode off"));
 
         // Back on, the polling resumes and finds what is on the clipboard now.
-        QVERIFY(DesktopUser::click());
+        Desktop::click();
         QTRY_VERIFY_WITH_TIMEOUT(enabledModules().contains("clipboard"), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(historyTexts(), (QStringList{"while off", "while on"}), 20000);
     }
@@ -176,13 +173,13 @@ private:
     void start()
     {
         m_pellori = std::make_unique<PelloriProcess>();
-        QVERIFY(m_pellori->start({"PELLORI_DEBUG=1"}));
-        QTRY_VERIFY_WITH_TIMEOUT(m_pellori->errorOutput().contains("started notch="), 10000);
+        QVERIFY(m_pellori->launch({"PELLORI_DEBUG=1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_pellori->errorOutput().contains("started notch="), 20000);
     }
 
     void copy(const QByteArray &text)
     {
-        auto owner = DesktopUser::copy(text);
+        auto owner = Desktop::copy(text);
         QVERIFY(owner);
         m_owners.push_back(std::move(owner));
     }

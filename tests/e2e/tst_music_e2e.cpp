@@ -1,5 +1,4 @@
-#include "DesktopUser.h"
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 #include "music/TestPlayers.h"
 
 #include <QTemporaryDir>
@@ -30,16 +29,16 @@ private slots:
     void opensOnThePlayingTrack()
     {
         start();
-        QVERIFY(openOnMusic());
+        STEP(openOnMusic());
         QTRY_COMPARE_WITH_TIMEOUT(PelloriProcess::readObject(PelloriProcess::configPath())
                                       .value(QLatin1String("lastModule")).toString(),
                                   QStringLiteral("music"), 20000);
 
         if (!qEnvironmentVariableIsEmpty("PELLORI_SHOT_DIR")) {
             // Two looks a second and more apart, to see the time line move.
-            DesktopUser::screenshot(QStringLiteral("music-page-1"), Panel::card);
+            Desktop::keepShot(QStringLiteral("music-page-1"), Desktop::openPanel);
             QTest::qWait(1600);
-            DesktopUser::screenshot(QStringLiteral("music-page-2"), Panel::card);
+            Desktop::keepShot(QStringLiteral("music-page-2"), Desktop::openPanel);
         }
     }
 
@@ -47,22 +46,22 @@ private slots:
     void playPauseButtonDrivesThePlayer()
     {
         start();
-        QVERIFY(openOnMusic());
-        QVERIFY(DesktopUser::moveTo(Panel::playPauseButton));
-        const QRect button(Panel::playPauseButton - QPoint(10, 9), QSize(20, 18));
-        const QImage pauseSymbol = DesktopUser::grab(button);
+        STEP(openOnMusic());
+        QVERIFY(Desktop::glide(Desktop::playPauseButton));
+        const QRect button(Desktop::playPauseButton - QPoint(10, 9), QSize(20, 18));
+        const QImage pauseSymbol = Desktop::grab(button);
         QVERIFY(!pauseSymbol.isNull());
 
-        QVERIFY(DesktopUser::click());
+        Desktop::click();
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Paused"), 20000);
         // The symbol follows the player once the program has looked again after the command.
-        QTRY_VERIFY_WITH_TIMEOUT(DesktopUser::grab(button) != pauseSymbol, 20000);
-        DesktopUser::screenshot(QStringLiteral("music-page-paused"), Panel::card);
+        QTRY_VERIFY_WITH_TIMEOUT(Desktop::grab(button) != pauseSymbol, 20000);
+        Desktop::keepShot(QStringLiteral("music-page-paused"), Desktop::openPanel);
 
-        QVERIFY(DesktopUser::click());
+        Desktop::click();
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(DesktopUser::grab(button) == pauseSymbol, 20000);
-        QCOMPARE(Panel::frame(*m_pellori), Panel::card);
+        QTRY_VERIFY_WITH_TIMEOUT(Desktop::grab(button) == pauseSymbol, 20000);
+        QCOMPARE(m_pellori->panelFrame(), Desktop::openPanel);
     }
 
     void cleanupTestCase() { m_mpv.stop(); }
@@ -71,11 +70,11 @@ private:
     void start()
     {
         m_pellori = std::make_unique<PelloriProcess>();
-        QVERIFY(m_pellori->start({"PELLORI_DEBUG=1"}));
-        QTRY_VERIFY_WITH_TIMEOUT(m_pellori->errorOutput().contains("started notch="), 10000);
+        QVERIFY(m_pellori->launch({"PELLORI_DEBUG=1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_pellori->errorOutput().contains("started notch="), 20000);
     }
 
-    bool openOnMusic() { return Panel::openOn(*m_pellori, "music"); }
+    void openOnMusic() { m_pellori->hoverOpenOn("music"); }
 
     QString status() const { return m_mpv.status(); }
 

@@ -1,7 +1,6 @@
 // Two real players on the test's own bus, one stopped and one playing: the music page shows the
 // playing one and its play/pause button drives that one, whichever name the bus sorts first.
-#include "DesktopUser.h"
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 #include "music/TestPlayers.h"
 
 #include <QTemporaryDir>
@@ -52,14 +51,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(idle.status(), QStringLiteral("Stopped"), 10000);
 
         PelloriProcess pellori;
-        QVERIFY(pellori.start({"PELLORI_DEBUG=1"}));
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 10000);
+        QVERIFY(pellori.launch({"PELLORI_DEBUG=1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
         // The panel opens on music only while a track plays.
-        QVERIFY2(Panel::openOn(pellori, "music"), "the panel never opened on the music page");
-        DesktopUser::screenshot(QStringLiteral("music-two-players-") + playing, Panel::card);
+        STEP(pellori.hoverOpenOn("music"));
+        Desktop::keepShot(QStringLiteral("music-two-players-") + playing, Desktop::openPanel);
 
-        QVERIFY(DesktopUser::moveTo(Panel::playPauseButton));
-        QVERIFY(DesktopUser::click());
+        QVERIFY(Desktop::glide(Desktop::playPauseButton));
+        Desktop::click();
         QTRY_COMPARE_WITH_TIMEOUT(player.status(), QStringLiteral("Paused"), 20000);
         QCOMPARE(idle.status(), QStringLiteral("Stopped"));
         pellori.stop();

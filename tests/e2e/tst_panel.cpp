@@ -1,4 +1,4 @@
-#include "PanelSession.h"
+#include "desktop/PelloriProcess.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -9,7 +9,7 @@ class TestPanel : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { PanelSession::forgetEverything(); }
+    void init() { PelloriProcess::forgetEverything(); }
 
     void debugLines_data()
     {
@@ -23,7 +23,7 @@ private slots:
     {
         QFETCH(QStringList, env);
         QFETCH(bool, debug);
-        PanelSession s;
+        PelloriProcess s;
         STEP(s.start(env));
         STEP(s.hoverOpen());
         if (debug) {
@@ -40,13 +40,13 @@ private slots:
     // The closed strip sits at the top centre, above everything and out of the window manager's hands.
     void closedPanelSitsAtTopCentre()
     {
-        PanelSession s;
+        PelloriProcess s;
         STEP(s.start());
-        const DesktopDriver::Window panel = s.desktop.window(s.panel);
-        QCOMPARE(s.frame(), PanelSession::closedFrame);
+        const Desktop::Window panel = s.panel();
+        QCOMPARE(s.panelFrame(), Desktop::closedPanel);
         // The window holds the open card; only the strip shows.
-        QCOMPARE(s.desktop.shapeOf(s.panel, XCB_SHAPE_SK_BOUNDING), QRegion(PanelSession::closedFrame));
-        QVERIFY(panel.geometry.contains(PanelSession::openFrame));
+        QCOMPARE(Desktop::shapeOf(panel.id, Desktop::Shape::Bounding), QRegion(Desktop::closedPanel));
+        QVERIFY(panel.geometry.contains(Desktop::openPanel));
         QVERIFY(panel.isOverrideRedirect);
         QVERIFY(panel.isViewable);
     }
@@ -57,52 +57,50 @@ private slots:
     {
         // The files page takes no keyboard focus, so nothing pins the panel.
         PelloriProcess::writeFile(PelloriProcess::configPath(), R"({"lastModule": "files"})");
-        PanelSession s;
+        PelloriProcess s;
         STEP(s.start());
         STEP(s.hoverOpen());
         QTRY_VERIFY_WITH_TIMEOUT(s.errorLines().contains("open module=files"), 20000);
 
         // 5 below the window: inside the 6-point slack.
-        QVERIFY(s.desktop.glideTo({756, PanelSession::openFrame.bottom() + 1 + 5}));
+        QVERIFY(Desktop::glide({756, Desktop::openPanel.bottom() + 1 + 5}));
         STEP(s.staysOpenFor(500));
 
-        QVERIFY(s.desktop.glideTo({756, PanelSession::openFrame.bottom() + 1 + 8}));
+        QVERIFY(Desktop::glide({756, Desktop::openPanel.bottom() + 1 + 8}));
         STEP(s.waitClosed());
-        QVERIFY(s.isViewable());
+        QVERIFY(s.panel().isViewable);
         QCOMPARE(s.linesStartingWith("open module="), 1);
     }
 
     void inAndOut_data()
     {
-        QTest::addColumn<QString>("rest");
+        QTest::addColumn<int>("rest");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("brush past, 30 ms") << "0.03" << false;
-        QTest::newRow("rest, 300 ms") << "0.3" << true;
+        QTest::newRow("brush past, 30 ms") << 30 << false;
+        QTest::newRow("rest, 300 ms") << 300 << true;
     }
     // Into the notch and straight out again: only a rest longer than the hover delay opens it.
     void inAndOut()
     {
-        QFETCH(QString, rest);
+        QFETCH(int, rest);
         QFETCH(bool, opens);
-        PanelSession s;
+        PelloriProcess s;
         STEP(s.start());
         // Once round first, so that a busy start-up cannot merge the two motions into one.
         STEP(s.hoverOpen());
-        QVERIFY(DesktopDriver::key("Escape"));
+        QVERIFY(Desktop::key("Escape"));
         STEP(s.waitClosed());
 
-        QVERIFY(s.desktop.warpTo(PanelSession::farAway));
-        const int up = PanelSession::onNotch.y() - PanelSession::farAway.y();
-        // One xdotool run, so the time on the notch does not depend on starting processes.
-        QVERIFY(DesktopDriver::xdotool({"mousemove_relative", "--", "0", QString::number(up), "sleep", rest,
-                                        "mousemove_relative", "--", "0", QString::number(-up)}));
-        QVERIFY(s.desktop.pointerReaches(PanelSession::farAway));
+        Desktop::warp(Desktop::farAway);
+        const int up = Desktop::onNotch.y() - Desktop::farAway.y();
+        Desktop::brushPast({0, up}, rest);
+        QCOMPARE(Desktop::pointer(), Desktop::farAway);
         if (opens) {
             QTRY_COMPARE_WITH_TIMEOUT(s.linesStartingWith("open module="), 2, 20000);
         } else {
-            PanelSession::holdsFor(
+            Desktop::holdsFor(
                 500,
-                [&] { return s.linesStartingWith("open module=") == 1 && s.frame() == PanelSession::closedFrame; },
+                [&] { return s.linesStartingWith("open module=") == 1 && s.panelFrame() == Desktop::closedPanel; },
                 "the panel opened on a brush past");
         }
     }
@@ -110,23 +108,23 @@ private slots:
     // Ctrl+Right and Ctrl+Left step through the modes while open, and the last one is remembered.
     void ctrlArrowsCycleModes()
     {
-        PanelSession s;
+        PelloriProcess s;
         STEP(s.start());
         STEP(s.hoverOpen());
         QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("tasks"), 20000);
 
-        QVERIFY(DesktopDriver::key("ctrl+Right"));
+        QVERIFY(Desktop::key("ctrl+Right"));
         QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("files"), 20000);
-        QVERIFY(DesktopDriver::key("ctrl+Left"));
+        QVERIFY(Desktop::key("ctrl+Left"));
         QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("tasks"), 20000);
         // Backwards from the first mode wraps to the last.
-        QVERIFY(DesktopDriver::key("ctrl+Left"));
+        QVERIFY(Desktop::key("ctrl+Left"));
         QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("clipboard"), 20000);
-        QVERIFY(DesktopDriver::key("ctrl+Left"));
+        QVERIFY(Desktop::key("ctrl+Left"));
         QTRY_COMPARE_WITH_TIMEOUT(s.lastModule(), QString("music"), 20000);
-        QCOMPARE(s.frame(), PanelSession::openFrame);
+        QCOMPARE(s.panelFrame(), Desktop::openPanel);
         // Every mode shown, opened and closed: nothing but the debug lines on standard error.
-        QVERIFY(DesktopDriver::key("Escape"));
+        QVERIFY(Desktop::key("Escape"));
         STEP(s.waitClosed());
         for (const QByteArray &line : s.errorLines())
             QVERIFY2(line.startsWith("started notch=") || line.startsWith("open module="), line.constData());
@@ -152,20 +150,20 @@ private slots:
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
 
-        PanelSession s;
+        PelloriProcess s;
         STEP(s.start());
         STEP(s.hoverOpen());
 
         if (action == "escape") {
-            QVERIFY(DesktopDriver::key("Escape"));
+            QVERIFY(Desktop::key("Escape"));
         } else if (action == "click elsewhere") {
             const QPoint inOther = other.geometry().center();
-            QVERIFY(DesktopDriver::xdotool({"mousemove", QString::number(inOther.x()),
-                                            QString::number(inOther.y()), "click", "1"}));
+            Desktop::moveTo(inOther);
+            Desktop::click();
         } else {
             // Empty card below the composer, left of the timer column.
-            QVERIFY(s.desktop.glideTo({600, 110}));
-            QVERIFY(DesktopDriver::click());
+            QVERIFY(Desktop::glide({600, 110}));
+            Desktop::click();
         }
 
         if (closes) {

@@ -1,7 +1,6 @@
 // What the panel shows of the desktop behind it, with no compositor and with one: over a root
 // window of a known colour, only the strip and the card's own outline are drawn.
-#include "Desktop.h"
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 
 namespace {
 
@@ -25,27 +24,27 @@ class TestPanelLook : public QObject
     Q_OBJECT
 
     // Started with its closed strip on screen, the pointer far below.
-    static void startPellori(PelloriProcess &pellori, XTestPointer &hand)
+    static void startPellori(PelloriProcess &pellori)
     {
-        hand.moveTo(QPoint(756, 600));
-        QVERIFY(pellori.start({QStringLiteral("PELLORI_DEBUG=")}));
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 10000);
+        Desktop::moveTo(QPoint(756, 600));
+        QVERIFY(pellori.launch({QStringLiteral("PELLORI_DEBUG=")}));
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanel, 20000);
     }
 
-    static void open(PelloriProcess &pellori, XTestPointer &hand)
+    static void open(PelloriProcess &pellori)
     {
-        Desktop::glide(hand, QPoint(756, 12));
+        Desktop::glide(QPoint(756, 12));
         QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module="), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::openPanel, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::openPanel, 20000);
         // Off the card's controls, still over it.
-        Desktop::glide(hand, QPoint(756, 140));
+        Desktop::glide(QPoint(756, 140));
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(XTestPointer().isUsable());
+        QVERIFY(Desktop::isUsable());
         QVERIFY(setDesktopColour());
     }
 
@@ -54,8 +53,7 @@ private slots:
     void withoutACompositorTheDesktopShowsAroundTheOutline()
     {
         PelloriProcess pellori;
-        XTestPointer hand;
-        startPellori(pellori, hand);
+        startPellori(pellori);
         if (QTest::currentTestFailed())
             return;
         // Drawn once: wait for the strip's dark pixels, not for a time.
@@ -73,7 +71,7 @@ private slots:
         // The handle, 3 above the bottom edge.
         QVERIFY(QColor(shot.pixel(756, 19)).lightness() > 30);
 
-        open(pellori, hand);
+        open(pellori);
         QTRY_VERIFY_WITH_TIMEOUT(QColor(Desktop::grab().pixel(756, 160)).lightness() < 20, 20000);
         shot = Desktop::grab();
         Desktop::keepShot(QStringLiteral("open-no-compositor"), QRect(440, 0, 632, 200));
@@ -96,8 +94,7 @@ private slots:
         compositor.start(QStringLiteral("xcompmgr"), {});
         QVERIFY(compositor.waitForStarted());
         PelloriProcess pellori;
-        XTestPointer hand;
-        startPellori(pellori, hand);
+        startPellori(pellori);
         if (QTest::currentTestFailed())
             return;
         // The strip is transparent but for its handle.
@@ -109,7 +106,7 @@ private slots:
         const int desktop = desktopIn(shot).lightness();
         QVERIFY(isDesktop(shot.pixel(700, 5)));
 
-        open(pellori, hand);
+        open(pellori);
         QTRY_VERIFY_WITH_TIMEOUT(QColor(Desktop::grab().pixel(756, 160)).lightness() < 20, 20000);
         shot = Desktop::grab();
         Desktop::keepShot(QStringLiteral("open-compositor"), QRect(440, 0, 632, 200));

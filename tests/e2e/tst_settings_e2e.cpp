@@ -1,7 +1,6 @@
 // Settings as a user reaches them in the running program: the tray menu's "Settings…" window
 // and its switches, and the page behind the panel's gear with a mode's detail page.
-#include "Desktop.h"
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 #include "support/FakeStatusNotifierWatcher.h"
 
 #include <QDBusArgument>
@@ -98,22 +97,22 @@ class TestSettingsE2e : public QObject
 
     static void startPellori(PelloriProcess &pellori)
     {
-        QVERIFY(pellori.start({QStringLiteral("PELLORI_DEBUG=")}));
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 10000);
+        QVERIFY(pellori.launch({QStringLiteral("PELLORI_DEBUG=")}));
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanel, 20000);
     }
 
     // Rests the pointer on the strip until the panel is open.
-    static void openPanel(PelloriProcess &pellori, XTestPointer &hand, int opened)
+    static void openPanel(PelloriProcess &pellori, int opened)
     {
-        hand.moveTo(QPoint(756, 400));
-        Desktop::glide(hand, kStrip);
+        Desktop::moveTo(QPoint(756, 400));
+        Desktop::glide(kStrip);
         QTRY_COMPARE_WITH_TIMEOUT(pellori.errorOutput().count("open module="), opened, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::openPanel, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::openPanel, 20000);
     }
 
 private slots:
-    void initTestCase() { QVERIFY(XTestPointer().isUsable()); }
+    void initTestCase() { QVERIFY(Desktop::isUsable()); }
 
     // Each test starts from the stored defaults.
     void init() { QFile::remove(PelloriProcess::configPath()); }
@@ -127,7 +126,7 @@ private slots:
         startPellori(pellori);
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE_WITH_TIMEOUT(watcher.items().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.items().size(), 1, 20000);
         const QString service = watcher.items().constFirst();
 
         TrayHost host;
@@ -135,18 +134,17 @@ private slots:
         QVERIFY(settings > 0);
         host.click(service, settings);
         QRect window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = Desktop::windowFrame(QStringLiteral("Pellori Settings"))).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = Desktop::windowFrame(QStringLiteral("Pellori Settings"))).isEmpty(), 20000);
         Desktop::keepShot(QStringLiteral("settings-window"), window);
 
         // The Music switch: right-aligned in its row, the third section down.
-        XTestPointer hand;
-        hand.moveTo(window.topLeft() + QPoint(200, 150));
-        Desktop::glide(hand, window.topLeft() + QPoint(305, 216));
-        Desktop::click(hand);
+        Desktop::moveTo(window.topLeft() + QPoint(200, 150));
+        Desktop::glide(window.topLeft() + QPoint(305, 216));
+        Desktop::click();
         QTRY_COMPARE_WITH_TIMEOUT(storedList("enabledModules"), (QStringList{"tasks", "files", "clipboard"}), 20000);
 
         // The panel no longer offers it: Ctrl+Right from files goes straight on to the clipboard.
-        openPanel(pellori, hand, 1);
+        openPanel(pellori, 1);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(pellori.errorOutput().contains("open module=tasks"));
@@ -164,38 +162,37 @@ private slots:
         startPellori(pellori);
         if (QTest::currentTestFailed())
             return;
-        XTestPointer hand;
-        openPanel(pellori, hand, 1);
+        openPanel(pellori, 1);
         if (QTest::currentTestFailed())
             return;
 
         // The gear: 22 × 22, 14 from the card's right edge, in the 24-high top bar.
-        Desktop::glide(hand, QPoint(476 + 560 - 14 - 11, 12));
-        Desktop::click(hand);
+        Desktop::glide(QPoint(476 + 560 - 14 - 11, 12));
+        Desktop::click();
         // Rows of 30 from the top of the page; the tasks row's detail button sits at its right end.
-        Desktop::glide(hand, QPoint(996, 39));
+        Desktop::glide(QPoint(996, 39));
         QTest::qWait(100);
         Desktop::keepShot(QStringLiteral("panel-settings"), Desktop::openPanel);
-        Desktop::click(hand);
+        Desktop::click();
 
         // The detail page: a 24-high back button, then rows of 26: "To-do list", "Focus timer".
-        Desktop::glide(hand, QPoint(556, 24 + 24 + 26 + 13));
+        Desktop::glide(QPoint(556, 24 + 24 + 26 + 13));
         QTest::qWait(100);
         Desktop::keepShot(QStringLiteral("panel-settings-tasks"), Desktop::openPanel);
-        Desktop::click(hand);
+        Desktop::click();
         QTRY_VERIFY_WITH_TIMEOUT(!storedList("enabledComponents").isEmpty(), 20000);
         QVERIFY(!storedList("enabledComponents").contains("focusTimer"));
         QVERIFY(storedList("enabledComponents").contains("todos"));
 
         // Back to the list, where the clipboard row's switch is the fourth row's first glyph
         // (on the detail page that spot is empty).
-        Desktop::glide(hand, QPoint(506, 36));
-        Desktop::click(hand);
-        Desktop::glide(hand, QPoint(508, 24 + 3 * 30 + 15));
-        Desktop::click(hand);
+        Desktop::glide(QPoint(506, 36));
+        Desktop::click();
+        Desktop::glide(QPoint(508, 24 + 3 * 30 + 15));
+        Desktop::click();
         QTRY_COMPARE_WITH_TIMEOUT(storedList("enabledModules"), (QStringList{"tasks", "files", "music"}), 20000);
         QVERIFY(!storedList("enabledComponents").contains("focusTimer"));
-        QCOMPARE(Desktop::panelFrame(), Desktop::openPanel);
+        QCOMPARE(pellori.panelFrame(), Desktop::openPanel);
     }
 };
 

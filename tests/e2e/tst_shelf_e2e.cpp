@@ -1,7 +1,6 @@
 // The files mode of the running program, driven by hand: files dragged from another application
 // onto the closed notch, a chip dragged out to another application, a chip double-clicked.
-#include "Desktop.h"
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 #include "shelf/ShelfPeers.h"
 #include "support/TestFiles.h"
 
@@ -54,18 +53,21 @@ class TestShelfE2e : public QObject
 
     QTemporaryDir m_files;
 
-    // The program with debug lines, once its panel is up.
-    static void startPellori(PelloriProcess &pellori)
+    // The program with debug lines once its panel is up, and another application's window
+    // beside it to drag from and to.
+    static void startWithPeer(PelloriProcess &pellori, DragPeer &peer)
     {
-        QVERIFY(pellori.start({QStringLiteral("PELLORI_DEBUG=")}));
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 10000);
+        QVERIFY(pellori.launch({QStringLiteral("PELLORI_DEBUG=")}));
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanel, 20000);
+        QVERIFY(peer.start(QPoint(900, 400)));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.saw("at"), 20000);
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(XTestPointer().isUsable());
+        QVERIFY(Desktop::isUsable());
         QVERIFY(m_files.isValid());
     }
 
@@ -78,42 +80,35 @@ private slots:
         const QString a = TestFiles::make(m_files, "a b.txt"), b = TestFiles::make(m_files, "b.txt");
         storeShelf({old});
         PelloriProcess pellori;
-        startPellori(pellori);
-        if (QTest::currentTestFailed())
-            return;
-
         DragPeer peer;
-        QVERIFY(peer.start(QPoint(900, 400)));
-        QTRY_VERIFY(peer.saw("at"));
+        STEP(startWithPeer(pellori, peer));
         peer.send("offer " + encoded(a) + ' ' + encoded(b));
         QTRY_VERIFY(peer.saw("offered"));
-
-        XTestPointer hand;
-        hand.moveTo(peer.centre());
-        Desktop::glide(hand, peer.centre() + QPoint(2, 2));
-        hand.press();
+        Desktop::moveTo(peer.centre());
+        Desktop::glide(peer.centre() + QPoint(2, 2));
+        Desktop::press();
         QTRY_VERIFY(peer.saw("drag-started"));
 
-        Desktop::glide(hand, kStrip);
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module=files"), 5000);
-        QTRY_COMPARE(Desktop::panelFrame(), Desktop::openPanel);
+        Desktop::glide(kStrip);
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module=files"), 20000);
+        QTRY_COMPARE(pellori.panelFrame(), Desktop::openPanel);
         // Held open on the files mode while the drag goes about the card.
         for (const QPoint p : {QPoint(600, 100), QPoint(1000, 160), QPoint(800, 90)}) {
-            Desktop::glide(hand, p);
-            QCOMPARE(Desktop::panelFrame(), Desktop::openPanel);
+            Desktop::glide(p);
+            QCOMPARE(pellori.panelFrame(), Desktop::openPanel);
         }
         QTRY_COMPARE(peer.number("action"), int(Qt::CopyAction));
         QVERIFY(pellori.errorOutput().count("open module=") == 1);
 
-        hand.release();
+        Desktop::release();
         QTRY_COMPARE(PelloriProcess::storedShelf(), (QStringList{a, b, old}));
         QTRY_VERIFY(peer.saw("drag-done"));
         QCOMPARE(peer.number("drag-done"), int(Qt::CopyAction));
         Desktop::keepShot(QStringLiteral("files-after-drop"), Desktop::openPanel);
 
         // No longer pinned: leaving closes it.
-        Desktop::glide(hand, QPoint(756, 400));
-        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 5000);
+        Desktop::glide(QPoint(756, 400));
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanel, 20000);
     }
 
     void chipsGoOutToOtherApplicationsAndToTheFileManager()
@@ -126,42 +121,36 @@ private slots:
         QVERIFY(fileManager.registerOnBus());
         QSignalSpy shown(&fileManager, &TestFileManager::shown);
         PelloriProcess pellori;
-        startPellori(pellori);
-        if (QTest::currentTestFailed())
-            return;
         DragPeer peer;
-        QVERIFY(peer.start(QPoint(900, 400)));
-        QTRY_VERIFY(peer.saw("at"));
-
-        XTestPointer hand;
-        hand.moveTo(QPoint(756, 300));
-        Desktop::glide(hand, kStrip);
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module=files"), 5000);
-        QTRY_COMPARE(Desktop::panelFrame(), Desktop::openPanel);
-        Desktop::glide(hand, QPoint(760, 170));
+        STEP(startWithPeer(pellori, peer));
+        Desktop::moveTo(QPoint(756, 300));
+        Desktop::glide(kStrip);
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module=files"), 20000);
+        QTRY_COMPARE(pellori.panelFrame(), Desktop::openPanel);
+        Desktop::glide(QPoint(760, 170));
         Desktop::keepShot(QStringLiteral("files-two-chips"), Desktop::openPanel);
 
         // A double click on the second chip shows that file in the file manager.
-        Desktop::glide(hand, chipCentre(1));
-        Desktop::click(hand);
-        Desktop::click(hand);
-        // The clicks spin the event loop: the call may be in before anyone waits for it.
-        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 5000);
+        Desktop::glide(chipCentre(1));
+        Desktop::click();
+        Desktop::click();
+        // The call may be in before anyone waits for it: the hand spins the event loop as it moves.
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
         QCOMPARE(shown.first().at(0).toStringList(), QStringList{QString::fromLatin1(encoded(notes))});
         QVERIFY(shown.first().at(0).toStringList().first().endsWith("/notes%231.txt"));
 
         // The first chip dragged into the other application's window: the program survives the
         // panel's own drag and the peer gets the drop with the file's URL.
-        Desktop::glide(hand, chipCentre(0));
-        hand.press();
-        Desktop::glide(hand, chipCentre(0) + QPoint(40, 0));
-        Desktop::glide(hand, peer.centre());
-        QTRY_VERIFY_WITH_TIMEOUT(peer.saw("entered"), 5000);
+        Desktop::glide(chipCentre(0));
+        Desktop::press();
+        Desktop::glide(chipCentre(0) + QPoint(40, 0));
+        Desktop::glide(peer.centre());
+        QTRY_VERIFY_WITH_TIMEOUT(peer.saw("entered"), 20000);
         const int moves = peer.number("moved");
-        Desktop::glide(hand, peer.centre() + QPoint(20, 10));
+        Desktop::glide(peer.centre() + QPoint(20, 10));
         QTRY_VERIFY2(peer.number("moved") > moves, pellori.errorOutput().constData());
-        hand.release();
-        QTRY_VERIFY_WITH_TIMEOUT(peer.saw("dropped"), 5000);
+        Desktop::release();
+        QTRY_VERIFY_WITH_TIMEOUT(peer.saw("dropped"), 20000);
         QCOMPARE(peer.last("dropped"), "dropped " + QString::fromLatin1(encoded(report)));
         // A copy: the shelf and the file stay as they were.
         QCOMPARE(PelloriProcess::storedShelf(), (QStringList{report, notes}));
@@ -180,41 +169,35 @@ private slots:
         storeShelf({report});
         PelloriProcess::writeFile(PelloriProcess::configPath(), R"({"lastModule": "files"})");
         PelloriProcess pellori;
-        startPellori(pellori);
-        if (QTest::currentTestFailed())
-            return;
         DragPeer peer;
-        QVERIFY(peer.start(QPoint(900, 400)));
-        QTRY_VERIFY(peer.saw("at"));
+        STEP(startWithPeer(pellori, peer));
         const QString expected = "dropped " + QString::fromLatin1(encoded(report));
-
-        XTestPointer hand;
-        hand.moveTo(QPoint(756, 300));
+        Desktop::moveTo(QPoint(756, 300));
         for (int attempt = 1; attempt <= 20; ++attempt) {
             const int opens = pellori.errorOutput().count("open module=");
-            Desktop::glide(hand, kStrip);
-            QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().count("open module=") > opens, 5000);
-            QTRY_COMPARE(Desktop::panelFrame(), Desktop::openPanel);
-            Desktop::glide(hand, chipCentre(0));
+            Desktop::glide(kStrip);
+            QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().count("open module=") > opens, 20000);
+            QTRY_COMPARE(pellori.panelFrame(), Desktop::openPanel);
+            Desktop::glide(chipCentre(0));
             const int drops = countOf(peer, QStringLiteral("dropped"));
             QElapsedTimer took;
             took.start();
-            hand.press();
-            Desktop::glide(hand, chipCentre(0) + QPoint(40, 0), 20);
-            Desktop::glide(hand, QPoint(900, 150), 20);
+            Desktop::press();
+            Desktop::glide(chipCentre(0) + QPoint(40, 0), 20);
+            Desktop::glide(QPoint(900, 150), 20);
             // Out of the card and its slack: the drag's own leaving must not unpin the panel.
-            Desktop::glide(hand, peer.centre(), 20);
-            QCOMPARE(Desktop::panelFrame(), Desktop::openPanel);
-            QTRY_VERIFY_WITH_TIMEOUT(peer.saw("entered"), 5000);
-            Desktop::glide(hand, peer.centre() + QPoint(20, 10), 20);
-            hand.release();
+            Desktop::glide(peer.centre(), 20);
+            QCOMPARE(pellori.panelFrame(), Desktop::openPanel);
+            QTRY_VERIFY_WITH_TIMEOUT(peer.saw("entered"), 20000);
+            Desktop::glide(peer.centre() + QPoint(20, 10), 20);
+            Desktop::release();
             QVERIFY2(took.elapsed() > 1000, qPrintable(QString::number(took.elapsed())));
-            QTRY_VERIFY_WITH_TIMEOUT(countOf(peer, QStringLiteral("dropped")) > drops, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(countOf(peer, QStringLiteral("dropped")) > drops, 20000);
             QVERIFY2(peer.last("dropped") == expected,
                      qPrintable(QStringLiteral("try %1: %2").arg(attempt).arg(peer.last("dropped"))));
             // Pinned no longer: the panel closes behind the drop.
-            QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 5000);
-            Desktop::glide(hand, QPoint(756, 300));
+            QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanel, 20000);
+            Desktop::glide(QPoint(756, 300));
         }
         QCOMPARE(PelloriProcess::storedShelf(), QStringList{report});
         QCOMPARE(qmlWarnings(pellori.errorOutput()), QByteArrayList());

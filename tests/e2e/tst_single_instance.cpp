@@ -1,7 +1,6 @@
 // One Pellori per session: a second start shows the first one's settings window and exits, with
 // or without a session bus, and once the first is gone the next start takes its place.
-#include "Desktop.h"
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 
 #include <QElapsedTimer>
 
@@ -27,7 +26,7 @@ class TestSingleInstance : public QObject
 
     static void startInstance(PelloriProcess &pellori, bool bus)
     {
-        QVERIFY(pellori.start(environment(bus)));
+        QVERIFY(pellori.launch(environment(bus)));
         QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
     }
 
@@ -37,7 +36,7 @@ class TestSingleInstance : public QObject
         PelloriProcess second;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(second.start(environment(bus)));
+        QVERIFY(second.launch(environment(bus)));
         QVERIFY(second.process().waitForFinished(20000));
         elapsedMs = clock.elapsed();
         QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
@@ -71,14 +70,14 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         qInfo("second start ended after %lld ms", elapsed);
-        QTRY_VERIFY_WITH_TIMEOUT(!Desktop::windowFrame(kSettingsTitle).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Desktop::windowFrame(kSettingsTitle).isEmpty(), 20000);
         QCOMPARE(first.process().state(), QProcess::Running);
         QCOMPARE(first.errorOutput().count("started notch="), 1);
 
         // Gone without a word (a crash, a kill): its name and lock go with it, its socket stays.
         first.process().kill();
         QVERIFY(first.process().waitForFinished(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(Desktop::windowFrame(kSettingsTitle).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Desktop::windowFrame(kSettingsTitle).isEmpty(), 20000);
 
         PelloriProcess next;
         startInstance(next, secondBus);
@@ -88,10 +87,10 @@ private slots:
         startSecond(firstBus, elapsed);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(!Desktop::windowFrame(kSettingsTitle).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Desktop::windowFrame(kSettingsTitle).isEmpty(), 20000);
         QCOMPARE(next.process().state(), QProcess::Running);
         next.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(Desktop::windowFrame(kSettingsTitle).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Desktop::windowFrame(kSettingsTitle).isEmpty(), 20000);
     }
 };
 

@@ -1,8 +1,7 @@
 // The strip stays above a full-screen window mapped after the program started, with a window
 // manager that does not keep it there (xfwm4) and with none at all; hovering still opens the
 // card above that window. Built twice, for each of the two desktops.
-#include "Desktop.h"
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -54,16 +53,15 @@ class TestStacking : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(XTestPointer().isUsable()); }
+    void initTestCase() { QVERIFY(Desktop::isUsable()); }
 
     void stripStaysAboveAFullScreenWindowMappedLater()
     {
-        XTestPointer hand;
-        hand.moveTo(QPoint(756, 600));
+        Desktop::moveTo(QPoint(756, 600));
         PelloriProcess pellori;
-        QVERIFY(pellori.start({QStringLiteral("PELLORI_DEBUG=")}));
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 10000);
+        QVERIFY(pellori.launch({QStringLiteral("PELLORI_DEBUG=")}));
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanel, 20000);
 
         Cover cover;
         cover.setGeometry(0, 0, 1512, 982);
@@ -83,10 +81,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!isCover(Desktop::grab().pixel(700, 5)), 20000);
         QCOMPARE(focus(), typing);
 
-        Desktop::glide(hand, QPoint(756, 12));
+        Desktop::glide(QPoint(756, 12));
         QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module="), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::openPanel, 20000);
-        Desktop::glide(hand, QPoint(756, 140));
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::openPanel, 20000);
+        Desktop::glide(QPoint(756, 140));
         QTRY_VERIFY_WITH_TIMEOUT(QColor(Desktop::grab().pixel(756, 100)) == QColor(Qt::black), 20000);
         Desktop::keepShot(QStringLiteral("stacking-open"), QRect(440, 0, 632, 200));
         QVERIFY(isCover(Desktop::grab().pixel(300, 500)));

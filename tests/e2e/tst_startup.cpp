@@ -1,4 +1,4 @@
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 
 #include <QJsonArray>
 
@@ -13,7 +13,7 @@ private slots:
         PelloriProcess::writeFile(PelloriProcess::configPath(),
                                   R"({"enabledModules": [], "enabledComponents": ["todos", 3]})");
         PelloriProcess pellori;
-        QVERIFY(pellori.start());
+        QVERIFY(pellori.launch());
         QTRY_VERIFY_WITH_TIMEOUT(
             PelloriProcess::readObject(PelloriProcess::configPath()).value("enabledComponents").toArray().size() == 7,
             10000);
@@ -47,7 +47,7 @@ private slots:
         QFETCH(QStringList, env);
         QFETCH(bool, runs);
         PelloriProcess pellori;
-        QVERIFY(pellori.start(env << "PELLORI_DEBUG="));
+        QVERIFY(pellori.launch(env << "PELLORI_DEBUG="));
         if (runs) {
             QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
             QCOMPARE(pellori.process().state(), QProcess::Running);

@@ -1,4 +1,4 @@
-#include "PanelSession.h"
+#include "desktop/PelloriProcess.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -24,33 +24,33 @@ class TestTasks : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { PanelSession::forgetEverything(); }
+    void init() { PelloriProcess::forgetEverything(); }
 
     // The composer has the keyboard as soon as the page shows: typing and Return save a task at
     // once; while it has the caret the panel stays open without the pointer; Escape closes it.
     void typedTaskIsSavedAndPinsThePanel()
     {
-        PanelSession s;
+        PelloriProcess s;
         STEP(s.start());
         STEP(s.hoverOpen());
-        QTRY_COMPARE_WITH_TIMEOUT(s.desktop.focusedWindow(), s.panel, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::focusedWindow(), s.panel().id, 20000);
 
-        QVERIFY(DesktopDriver::type("Buy oat milk"));
-        QVERIFY(DesktopDriver::key("Return"));
+        QVERIFY(Desktop::type("Buy oat milk"));
+        QVERIFY(Desktop::key("Return"));
         QTRY_COMPARE_WITH_TIMEOUT(savedTitles(), QStringList{"Buy oat milk"}, 20000);
 
         // Blanks add nothing, and the field is empty again for the next title.
-        QVERIFY(DesktopDriver::type("   "));
-        QVERIFY(DesktopDriver::key("Return"));
-        QVERIFY(DesktopDriver::type("Call the bank"));
-        QVERIFY(DesktopDriver::key("Return"));
+        QVERIFY(Desktop::type("   "));
+        QVERIFY(Desktop::key("Return"));
+        QVERIFY(Desktop::type("Call the bank"));
+        QVERIFY(Desktop::key("Return"));
         QTRY_COMPARE_WITH_TIMEOUT(savedTitles(), (QStringList{"Call the bank", "Buy oat milk"}), 20000);
 
         // Far away from the card, well past the slack: pinned, it stays.
-        QVERIFY(s.desktop.glideTo(PanelSession::farAway));
+        QVERIFY(Desktop::glide(Desktop::farAway));
         STEP(s.staysOpenFor(500));
 
-        QVERIFY(DesktopDriver::key("Escape"));
+        QVERIFY(Desktop::key("Escape"));
         STEP(s.waitClosed());
         QCOMPARE(savedTitles(), (QStringList{"Call the bank", "Buy oat milk"}));
     }
@@ -58,15 +58,15 @@ private slots:
     // Every open puts the caret in a fresh composer, not only the first.
     void composerTakesTheKeyboardOnEveryOpen()
     {
-        PanelSession s;
+        PelloriProcess s;
         STEP(s.start());
         for (const QString &title : {QStringLiteral("First"), QStringLiteral("Second")}) {
             STEP(s.hoverOpen());
-            QTRY_COMPARE_WITH_TIMEOUT(s.desktop.focusedWindow(), s.panel, 20000);
-            QVERIFY(DesktopDriver::type(title));
-            QVERIFY(DesktopDriver::key("Return"));
+            QTRY_COMPARE_WITH_TIMEOUT(Desktop::focusedWindow(), s.panel().id, 20000);
+            QVERIFY(Desktop::type(title));
+            QVERIFY(Desktop::key("Return"));
             QTRY_COMPARE_WITH_TIMEOUT(savedTitles().value(0), title, 20000);
-            QVERIFY(DesktopDriver::key("Escape"));
+            QVERIFY(Desktop::key("Escape"));
             STEP(s.waitClosed());
         }
         QCOMPARE(savedTitles(), (QStringList{"Second", "First"}));

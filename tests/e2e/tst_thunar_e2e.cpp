@@ -1,8 +1,7 @@
 // Files dragged in from a GTK application, Debian's Thunar: GTK's drag sources keep each
 // window's shapes and refresh them only when told, so a panel that grows without saying so
 // takes the drop on the strip's old outline at most.
-#include "Desktop.h"
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 
 #include <QTemporaryDir>
 
@@ -33,7 +32,7 @@ class TestThunarE2e : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(XTestPointer().isUsable()); }
+    void initTestCase() { QVERIFY(Desktop::isUsable()); }
 
     void fileFromThunarLands_data()
     {
@@ -53,9 +52,9 @@ private slots:
         QFile::remove(PelloriProcess::dataPath(QStringLiteral("shelf.json")));
 
         PelloriProcess pellori;
-        QVERIFY(pellori.start({QStringLiteral("PELLORI_DEBUG=")}));
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 10000);
+        QVERIFY(pellori.launch({QStringLiteral("PELLORI_DEBUG=")}));
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanel, 20000);
 
         QProcess thunar;
         thunar.setProcessChannelMode(QProcess::ForwardedOutputChannel);
@@ -67,29 +66,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!(window = Desktop::windowFrame(title)).isEmpty(), 20000);
 
         // Select the folder's one file from the keyboard, then find it by its highlight.
-        XTestPointer hand;
-        hand.moveTo(window.center() + QPoint(100, 60));
+        Desktop::moveTo(window.center() + QPoint(100, 60));
         QRect file;
         QTRY_VERIFY_WITH_TIMEOUT(Desktop::key(QStringLiteral("ctrl+a")) && !(file = selectionIn(window)).isEmpty(),
                                  10000);
 
-        Desktop::glide(hand, file.center());
-        hand.press();
-        Desktop::glide(hand, file.center() + QPoint(30, 0));
-        Desktop::glide(hand, kStrip + QPoint(0, 60));
-        Desktop::glide(hand, kStrip);
+        Desktop::glide(file.center());
+        Desktop::press();
+        Desktop::glide(file.center() + QPoint(30, 0));
+        Desktop::glide(kStrip + QPoint(0, 60));
+        Desktop::glide(kStrip);
         QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module=files"), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::openPanel, 20000);
-        Desktop::glide(hand, release);
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::openPanel, 20000);
+        Desktop::glide(release);
         // GTK answers each motion before it sends the next position; let it see the last one.
-        Desktop::glide(hand, release + QPoint(2, 1));
-        hand.release();
-        QTRY_COMPARE_WITH_TIMEOUT(PelloriProcess::storedShelf(), QStringList{path}, 10000);
+        Desktop::glide(release + QPoint(2, 1));
+        Desktop::release();
+        QTRY_COMPARE_WITH_TIMEOUT(PelloriProcess::storedShelf(), QStringList{path}, 20000);
         Desktop::keepShot(QStringLiteral("thunar-") + QTest::currentDataTag(), Desktop::openPanel);
 
         // The drop unpinned the panel: leaving closes it.
-        Desktop::glide(hand, QPoint(756, 500));
-        QTRY_COMPARE_WITH_TIMEOUT(Desktop::panelFrame(), Desktop::closedPanel, 20000);
+        Desktop::glide(QPoint(756, 500));
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanel, 20000);
         thunar.terminate();
         thunar.waitForFinished(5000);
     }

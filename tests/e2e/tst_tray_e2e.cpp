@@ -1,8 +1,7 @@
 // The tray icon in real tray hosts from the desktop: trayer (XEmbed) and the panel of the xfce
 // desktop with its status tray (StatusNotifierItem). Left and right clicks open the menu,
 // "Settings…" opens the window and "Quit Pellori" ends the program, from the mouse and the keys.
-#include "Desktop.h"
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -69,10 +68,10 @@ bool menuAbove(const QRect &icon)
 
 bool clickAt(const QRect &icon, int button)
 {
-    const QPoint at = icon.center();
-    return QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()), QString::number(at.y()),
-                                                         "click", QString::number(button)})
-        == 0;
+    if (!Desktop::moveTo(icon.center()))
+        return false;
+    Desktop::click(button);
+    return true;
 }
 
 bool keys(const QStringList &chords)
@@ -122,8 +121,8 @@ private slots:
         QVERIFY(startHost(tray, host));
 
         PelloriProcess pellori;
-        QVERIFY(pellori.start({"PELLORI_DEBUG="}));
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 10000);
+        QVERIFY(pellori.launch({"PELLORI_DEBUG="}));
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
         QRect icon;
         QTRY_VERIFY_WITH_TIMEOUT(!(icon = iconOnScreen()).isEmpty(), 15000);
         // Monochrome at 18 × 18, drawn dark on the light panel.

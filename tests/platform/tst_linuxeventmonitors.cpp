@@ -1,5 +1,5 @@
 #include "PanelUnderTest.h"
-#include "XTestDriver.h"
+#include "desktop/Desktop.h"
 
 #include "platform/linux/LinuxEventMonitors.h"
 
@@ -46,15 +46,14 @@ private slots:
     void focusLossAfterLeavingIsAClickUnderXwayland();
 
 private:
-    XTestDriver m_x;
     std::uint32_t m_other = 0; // another application's window
 };
 
 void TestLinuxEventMonitors::initTestCase()
 {
-    QVERIFY(m_x.isOpen());
-    m_other = m_x.createWindow(QRect(100, 500, 300, 200));
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.ensureManaged(m_other), 20000);
+    QVERIFY(Desktop::isUsable());
+    m_other = Desktop::createWindow(QRect(100, 500, 300, 200));
+    QTRY_VERIFY_WITH_TIMEOUT(Desktop::ensureManaged(m_other), 20000);
 }
 
 // Every case starts with the other application active and the window manager settled.
@@ -62,11 +61,11 @@ void TestLinuxEventMonitors::init()
 {
     // Under a full suite openbox now and then ignores the activation requests for a long while;
     // a click into the window gives it the focus as a hand would.
-    if (!QTest::qWaitFor([&] { return m_x.ensureActive(m_other); }, 5000)) {
-        m_x.moveTo(QPoint(250, 600));
-        m_x.click(1);
+    if (!QTest::qWaitFor([&] { return Desktop::ensureActive(m_other); }, 5000)) {
+        Desktop::moveTo(QPoint(250, 600));
+        Desktop::click(1);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.ensureActive(m_other), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Desktop::ensureActive(m_other), 20000);
 }
 
 void TestLinuxEventMonitors::globalMotionGivesThePosition_data()
@@ -91,18 +90,18 @@ void TestLinuxEventMonitors::globalMotionGivesThePosition()
     QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
 
     const QPoint start(300, 400);
-    m_x.moveTo(start + QPoint(1, 1));
-    m_x.moveTo(start);
+    Desktop::moveTo(start + QPoint(1, 1));
+    Desktop::moveTo(start);
     QTRY_COMPARE_WITH_TIMEOUT(seen, global(start), 20000);
 
     if (motion == "relative") {
-        m_x.moveBy(QPoint(25, -40));
+        Desktop::moveBy(QPoint(25, -40));
     } else if (motion == "drag") {
-        m_x.press(1);
-        m_x.moveTo(expected);
-        m_x.release(1);
+        Desktop::press(1);
+        Desktop::moveTo(expected);
+        Desktop::release(1);
     } else {
-        m_x.moveTo(expected);
+        Desktop::moveTo(expected);
     }
     QTRY_COMPARE_WITH_TIMEOUT(seen, global(expected), 20000);
 }
@@ -147,25 +146,25 @@ void TestLinuxEventMonitors::clicksInOtherApplicationsOnly()
         at = target == "own window" ? framed.geometry().center()
                                     : QPoint(framed.geometry().center().x(),
                                              (framed.frameGeometry().top() + framed.geometry().top()) / 2);
-        QTRY_VERIFY_WITH_TIMEOUT(m_x.ensureActive(m_other), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Desktop::ensureActive(m_other), 20000);
     }
 
     LinuxEventMonitors monitors;
     int clicks = 0;
     QVERIFY(monitors.addGlobalMouseDownMonitor([&] { ++clicks; }));
 
-    m_x.moveTo(at);
-    m_x.click(button);
+    Desktop::moveTo(at);
+    Desktop::click(button);
     // A press is judged by where the pointer is when it arrives, which under a window manager's
     // grab may be late: stay on the window until a step made after the press has arrived.
     if (target.startsWith("own")) {
         QPointF seen;
         QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
-        m_x.moveTo(at + QPoint(4, 0));
+        Desktop::moveTo(at + QPoint(4, 0));
         QTRY_COMPARE_WITH_TIMEOUT(seen, global(at + QPoint(4, 0)), 20000);
     }
-    m_x.moveTo(desktop);
-    m_x.click(1);
+    Desktop::moveTo(desktop);
+    Desktop::click(1);
     QTRY_COMPARE_WITH_TIMEOUT(clicks, delivered ? 2 : 1, 20000);
     QTest::qWait(0);
     QCOMPARE(clicks, delivered ? 2 : 1);
@@ -175,8 +174,8 @@ void TestLinuxEventMonitors::clicksInOtherApplicationsOnly()
 // panel counts once the host had its moment, unless the host claimed it for our icon.
 void TestLinuxEventMonitors::pressesOnAPanelWaitForTheTrayHost()
 {
-    const std::uint32_t panel = m_x.createWindow(QRect(0, 940, 400, 40));
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.ensureManaged(panel), 20000);
+    const std::uint32_t panel = Desktop::createWindow(QRect(0, 940, 400, 40));
+    QTRY_VERIFY_WITH_TIMEOUT(Desktop::ensureManaged(panel), 20000);
     QCOMPARE(QProcess::execute(QStringLiteral("xprop"),
                                {"-id", QString::number(panel), "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set",
                                 "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK"}),
@@ -186,20 +185,20 @@ void TestLinuxEventMonitors::pressesOnAPanelWaitForTheTrayHost()
     int clicks = 0;
     QVERIFY(monitors.addGlobalMouseDownMonitor([&] { ++clicks; }));
 
-    m_x.moveTo(QPoint(200, 960));
-    m_x.click(1);
+    Desktop::moveTo(QPoint(200, 960));
+    Desktop::click(1);
     QTRY_VERIFY_WITH_TIMEOUT(monitors.hasHeldPresses(), 20000);
     QCOMPARE(clicks, 0);
     QTRY_COMPARE_WITH_TIMEOUT(clicks, 1, 20000);
     // Elsewhere, at once.
-    m_x.moveTo(desktop);
-    m_x.click(1);
+    Desktop::moveTo(desktop);
+    Desktop::click(1);
     QTRY_COMPARE_WITH_TIMEOUT(clicks, 2, 20000);
     QVERIFY(!monitors.hasHeldPresses());
 
     // Claimed while it waits: it never counts.
-    m_x.moveTo(QPoint(200, 960));
-    m_x.click(3);
+    Desktop::moveTo(QPoint(200, 960));
+    Desktop::click(3);
     QTRY_VERIFY_WITH_TIMEOUT(monitors.hasHeldPresses(), 20000);
     monitors.claimHeldPresses();
     QVERIFY(!monitors.hasHeldPresses());
@@ -207,11 +206,11 @@ void TestLinuxEventMonitors::pressesOnAPanelWaitForTheTrayHost()
     // (A press is judged where the pointer is when it is read: stay until a later step arrives.)
     QPointF seen;
     QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
-    m_x.click(1);
-    m_x.moveTo(QPoint(204, 960));
+    Desktop::click(1);
+    Desktop::moveTo(QPoint(204, 960));
     QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(204, 960)), 20000);
-    m_x.moveTo(desktop);
-    m_x.click(1);
+    Desktop::moveTo(desktop);
+    Desktop::click(1);
     QTRY_COMPARE_WITH_TIMEOUT(clicks, 3, 20000);
     QVERIFY(!monitors.hasHeldPresses());
     QCOMPARE(clicks, 3);
@@ -229,9 +228,9 @@ void TestLinuxEventMonitors::removedMonitorsAreSilent()
     QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { ++keptMoves; }));
     QVERIFY(monitors.addGlobalMouseDownMonitor([&] { ++keptClicks; }));
 
-    m_x.moveTo(desktop + QPoint(-5, 0));
-    m_x.moveTo(desktop);
-    m_x.click(1);
+    Desktop::moveTo(desktop + QPoint(-5, 0));
+    Desktop::moveTo(desktop);
+    Desktop::click(1);
     QTRY_COMPARE_WITH_TIMEOUT(keptClicks, 1, 20000);
     QVERIFY(keptMoves > 0);
     QCOMPARE(removedMoves, 0);
@@ -261,7 +260,7 @@ void TestLinuxEventMonitors::panelEventsDriveTheLocalMonitor()
 {
     QFETCH(bool, globalEvents);
 
-    m_x.warpTo(QPoint(100, 300));
+    Desktop::warp(QPoint(100, 300));
     PanelUnderTest panel;
     QVERIFY(panel.show());
     LinuxEventMonitors monitors(globalEvents ? LinuxEventMonitors::GlobalEvents::automatic
@@ -274,14 +273,14 @@ void TestLinuxEventMonitors::panelEventsDriveTheLocalMonitor()
         seen = monitors.mouseLocation();
     }));
 
-    m_x.warpTo(QPoint(700, 10));
+    Desktop::warp(QPoint(700, 10));
     QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(700, 10)), 20000);
-    m_x.warpTo(QPoint(720, 20));
+    Desktop::warp(QPoint(720, 20));
     QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(720, 20)), 20000);
     QVERIFY(halfOpenContains(panel.panel->frame(), monitors.mouseLocation()));
 
     const int before = calls;
-    m_x.warpTo(QPoint(756, 300));
+    Desktop::warp(QPoint(756, 300));
     QTRY_VERIFY_WITH_TIMEOUT(calls > before, 20000);
     const QRectF grown = panel.panel->frame().adjusted(-6, -6, 6, 6);
     QVERIFY2(!halfOpenContains(grown, seen), qPrintable(QDebug::toString(seen)));
@@ -308,27 +307,27 @@ void TestLinuxEventMonitors::keysReachTheMonitorAndCanBeSwallowed()
     panel.panel->makeKeyAndOrderFront();
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), panel.window, 20000);
 
-    m_x.key(QStringLiteral("a"));
+    Desktop::key(QStringLiteral("a"));
     QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QStringLiteral("a"), 20000);
     QCOMPARE(keys.size(), 1);
     QCOMPARE(keys.last().key, int(Qt::Key_A));
     QCOMPARE(keys.last().modifiers, Qt::NoModifier);
 
     // Ctrl stands for the Command key.
-    m_x.key(QStringLiteral("Right"), true);
+    Desktop::key(QStringLiteral("ctrl+Right"));
     QTRY_COMPARE_WITH_TIMEOUT(keys.size(), 2, 20000);
     QCOMPARE(keys.last().key, int(Qt::Key_Right));
     QVERIFY(keys.last().modifiers & Qt::ControlModifier);
 
-    m_x.key(QStringLiteral("b"));
-    m_x.key(QStringLiteral("Escape"));
-    m_x.key(QStringLiteral("c"));
+    Desktop::key(QStringLiteral("b"));
+    Desktop::key(QStringLiteral("Escape"));
+    Desktop::key(QStringLiteral("c"));
     QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QStringLiteral("ac"), 20000);
     QCOMPARE(keys.size(), 5);
     QCOMPARE(keys[3].key, int(Qt::Key_Escape));
 
     monitors.removeMonitor(*token);
-    m_x.key(QStringLiteral("b"));
+    Desktop::key(QStringLiteral("b"));
     QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QStringLiteral("acb"), 20000);
     QCOMPARE(keys.size(), 5);
 }
@@ -353,7 +352,7 @@ void TestLinuxEventMonitors::focusLossAfterLeavingIsAClickUnderXwayland()
     QFETCH(bool, pointerLeft);
     QFETCH(bool, delivered);
 
-    m_x.warpTo(QPoint(100, 300));
+    Desktop::warp(QPoint(100, 300));
     PanelUnderTest panel;
     QVERIFY(panel.show());
     LinuxEventMonitors monitors(xwayland ? LinuxEventMonitors::GlobalEvents::xwayland
@@ -364,19 +363,19 @@ void TestLinuxEventMonitors::focusLossAfterLeavingIsAClickUnderXwayland()
     QVERIFY(monitors.addGlobalMouseDownMonitor([&] { ++clicks; }));
     QVERIFY(monitors.addLocalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
 
-    m_x.warpTo(QPoint(756, 12));
+    Desktop::warp(QPoint(756, 12));
     QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(756, 12)), 20000);
     panel.panel->makeKeyAndOrderFront();
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), panel.window, 20000);
     if (pointerLeft) {
-        m_x.warpTo(QPoint(756, 300));
+        Desktop::warp(QPoint(756, 300));
         QTRY_VERIFY_WITH_TIMEOUT(!halfOpenContains(panel.panel->frame(), seen), 20000);
     }
 
-    m_x.activate(m_other);
+    Desktop::activate(m_other);
     QTRY_VERIFY_WITH_TIMEOUT(!panel.window->isActive(), 20000);
-    m_x.moveTo(desktop);
-    m_x.click(1);
+    Desktop::moveTo(desktop);
+    Desktop::click(1);
     QTRY_COMPARE_WITH_TIMEOUT(clicks, delivered ? 2 : 1, 20000);
 }
 

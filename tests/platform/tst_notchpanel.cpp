@@ -1,5 +1,5 @@
 #include "PanelUnderTest.h"
-#include "XTestDriver.h"
+#include "desktop/Desktop.h"
 #include "platform/linux/ScreenCoordinates.h"
 
 #include <QGuiApplication>
@@ -19,50 +19,11 @@
 
 namespace {
 
-xcb_connection_t *connection() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
+Desktop::Window serverView(QWindow *window) { return Desktop::window(Desktop::WindowId(window->winId())); }
 
-template<typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> owned(Reply *reply)
+QRegion serverShape(QWindow *window, Desktop::Shape kind)
 {
-    return {reply, &std::free};
-}
-
-struct ServerView {
-    bool overrideRedirect = false;
-    bool viewable = false;
-    int depth = 0;
-    QRect geometry;
-};
-
-// The window as the X server has it.
-ServerView serverView(QWindow *window)
-{
-    xcb_connection_t *c = connection();
-    const auto id = xcb_window_t(window->winId());
-    ServerView view;
-    if (auto attributes = owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr))) {
-        view.overrideRedirect = attributes->override_redirect;
-        view.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-    if (auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr))) {
-        view.depth = geometry->depth;
-        view.geometry = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
-    }
-    return view;
-}
-
-// A shape of the window as the X server has it, in root coordinates.
-QRegion serverShape(QWindow *window, xcb_shape_kind_t kind)
-{
-    xcb_connection_t *c = connection();
-    const auto id = xcb_window_t(window->winId());
-    QRegion region;
-    if (auto reply = owned(xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, id, kind), nullptr))) {
-        const xcb_rectangle_t *r = xcb_shape_get_rectangles_rectangles(reply.get());
-        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
-            region += QRect(r[i].x, r[i].y, r[i].width, r[i].height);
-    }
-    return region.translated(serverView(window).geometry.topLeft());
+    return Desktop::shapeOf(Desktop::WindowId(window->winId()), kind);
 }
 
 // Another client that asks for ShapeNotify on a window, as GTK's drag sources do for every
@@ -104,30 +65,6 @@ private:
 
 const QRect kCanvas(460, 0, 592, 190);
 
-// Position of a window's top-level ancestor in the root's stacking order (higher is on top).
-int stackingIndex(xcb_window_t window)
-{
-    xcb_connection_t *c = connection();
-    xcb_window_t topLevel = window;
-    xcb_window_t root = XCB_NONE;
-    for (;;) {
-        auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, topLevel), nullptr));
-        if (!tree)
-            return -1;
-        root = tree->root;
-        if (tree->parent == tree->root)
-            break;
-        topLevel = tree->parent;
-    }
-    auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        if (children[i] == topLevel)
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 class TestNotchPanel : public QObject
@@ -154,36 +91,35 @@ private slots:
     void outlivesTheHostThatMadeIt();
 
 private:
-    XTestDriver m_x;
     std::uint32_t m_other = 0; // another application's window
 };
 
 void TestNotchPanel::initTestCase()
 {
-    QVERIFY(m_x.isOpen());
-    m_other = m_x.createWindow(QRect(100, 400, 300, 200));
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.ensureManaged(m_other), 20000);
+    QVERIFY(Desktop::isUsable());
+    m_other = Desktop::createWindow(QRect(100, 400, 300, 200));
+    QTRY_VERIFY_WITH_TIMEOUT(Desktop::ensureManaged(m_other), 20000);
 }
 
 // Every case starts with the other application active and the window manager settled.
 void TestNotchPanel::init()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.ensureActive(m_other), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Desktop::ensureActive(m_other), 20000);
 }
 
 void TestNotchPanel::isAnOverrideRedirectTransparentWindowOnTheNotch()
 {
     PanelUnderTest panel;
-    QVERIFY(!serverView(panel.window).viewable); // created out, the controller orders it in
+    QVERIFY(!serverView(panel.window).isViewable); // created out, the controller orders it in
     QVERIFY(panel.show());
-    const ServerView view = serverView(panel.window);
-    QVERIFY(view.overrideRedirect);
-    QVERIFY(view.viewable);
+    const Desktop::Window view = serverView(panel.window);
+    QVERIFY(view.isOverrideRedirect);
+    QVERIFY(view.isViewable);
     QCOMPARE(view.depth, 32);
     // Room for the open card and its shadow; the strip is what shows and takes input.
     QCOMPARE(view.geometry, kCanvas);
-    QCOMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(661, 0, 190, 24));
-    QCOMPARE(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING), QRegion(661, 0, 190, 24));
+    QCOMPARE(serverShape(panel.window, Desktop::Shape::Input), QRegion(661, 0, 190, 24));
+    QCOMPARE(serverShape(panel.window, Desktop::Shape::Bounding), QRegion(661, 0, 190, 24));
     QCOMPARE(panel.panel->frame(), PanelUnderTest::notchRect);
     QCOMPARE(panel.window->rootItem()->size(), QSizeF(592, 190));
     QCOMPARE(panel.window->rootItem()->property("frame").toRectF(), QRectF(201, 0, 190, 24));
@@ -241,7 +177,7 @@ void TestNotchPanel::setFrame()
     panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
     panel.panel->setFrame(frame, true);
     QCOMPARE(panel.panel->frame(), frame);
-    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(window), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, Desktop::Shape::Input), QRegion(window), 20000);
     // The window itself holds still.
     QCOMPARE(serverView(panel.window).geometry, kCanvas);
     QCOMPARE(panel.window->rootItem()->size(), QSizeF(592, 190));
@@ -278,8 +214,8 @@ void TestNotchPanel::shapesFollowTheRootViewsFace()
     QCOMPARE(panel.objects.controller.isOpen(), open);
     panel.panel->setFrame(frame, true);
     const QRect input = ScreenCoordinates::toQtPixels(frame);
-    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(input), 20000);
-    const QRegion shown = serverShape(panel.window, XCB_SHAPE_SK_BOUNDING);
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, Desktop::Shape::Input), QRegion(input), 20000);
+    const QRegion shown = serverShape(panel.window, Desktop::Shape::Bounding);
     if (!open) {
         QCOMPARE(shown, bounding);
         return;
@@ -324,9 +260,9 @@ void TestNotchPanel::aFrameOutsideTheWindowMovesIt()
     QVERIFY(panel.show());
     panel.panel->setFrame(QRectF(100, 958, 190, 24), true);
     QTRY_COMPARE_WITH_TIMEOUT(serverView(panel.window).geometry, QRect(-101, 0, 592, 190), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(100, 0, 190, 24), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, Desktop::Shape::Input), QRegion(100, 0, 190, 24), 20000);
     panel.panel->setFrame(QRectF(-85, 792, 560, 190), true);
-    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(-85, 0, 560, 190), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, Desktop::Shape::Input), QRegion(-85, 0, 560, 190), 20000);
     QCOMPARE(serverView(panel.window).geometry, QRect(-101, 0, 592, 190));
 }
 
@@ -340,7 +276,7 @@ void TestNotchPanel::shadowBandShowsOnlyUnderACompositor()
     panel.objects.controller.beginFileDrag();
     QVERIFY(panel.objects.controller.isOpen());
     panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
-    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING).boundingRect(),
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, Desktop::Shape::Bounding).boundingRect(),
                               QRect(476, 0, 560, 174), 20000);
     QVERIFY(!panel.window->isComposited());
 
@@ -348,14 +284,14 @@ void TestNotchPanel::shadowBandShowsOnlyUnderACompositor()
     compositor.start(QStringLiteral("xcompmgr"), {});
     QVERIFY(compositor.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(panel.window->isComposited(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING), QRegion(460, 0, 592, 190), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, Desktop::Shape::Bounding), QRegion(460, 0, 592, 190), 20000);
     QCOMPARE(panel.window->rootItem()->property("isComposited").toBool(), true);
-    QCOMPARE(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(476, 0, 560, 190));
+    QCOMPARE(serverShape(panel.window, Desktop::Shape::Input), QRegion(476, 0, 560, 190));
 
     compositor.terminate();
     QVERIFY(compositor.waitForFinished());
     QTRY_VERIFY_WITH_TIMEOUT(!panel.window->isComposited(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_BOUNDING).boundingRect(),
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, Desktop::Shape::Bounding).boundingRect(),
                               QRect(476, 0, 560, 174), 20000);
 }
 
@@ -370,15 +306,15 @@ void TestNotchPanel::orderOutHidesButASnapNeverUnmaps()
     panel.panel->orderOut();
     panel.panel->setFrame(PanelUnderTest::notchRect, false);
     panel.panel->orderFront();
-    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(661, 0, 190, 24), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, Desktop::Shape::Input), QRegion(661, 0, 190, 24), 20000);
     QCoreApplication::processEvents();
     QCOMPARE(visibility.size(), 0);
-    QVERIFY(serverView(panel.window).viewable);
+    QVERIFY(serverView(panel.window).isViewable);
 
     panel.panel->orderOut();
-    QTRY_VERIFY_WITH_TIMEOUT(!serverView(panel.window).viewable, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!serverView(panel.window).isViewable, 20000);
     panel.panel->orderFront();
-    QTRY_VERIFY_WITH_TIMEOUT(serverView(panel.window).viewable, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(serverView(panel.window).isViewable, 20000);
 }
 
 void TestNotchPanel::takesKeyFocusOnlyWhenAskedAndGivesItBack()
@@ -387,19 +323,19 @@ void TestNotchPanel::takesKeyFocusOnlyWhenAskedAndGivesItBack()
     PanelUnderTest panel;
     QVERIFY(panel.show());
     panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
-    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(476, 0, 560, 190), 20000);
-    QCOMPARE(m_x.focusedWindow(), other);
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, Desktop::Shape::Input), QRegion(476, 0, 560, 190), 20000);
+    QCOMPARE(Desktop::focusedWindow(), other);
     QVERIFY(!panel.window->isActive());
 
     panel.panel->makeKeyAndOrderFront();
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), panel.window, 20000);
-    QCOMPARE(m_x.focusedWindow(), std::uint32_t(panel.window->winId()));
+    QCOMPARE(Desktop::focusedWindow(), std::uint32_t(panel.window->winId()));
 
     // Closing hands the keyboard back, so typing goes where it went before.
     panel.panel->orderOut();
     panel.panel->setFrame(PanelUnderTest::notchRect, false);
     panel.panel->orderFront();
-    QTRY_COMPARE_WITH_TIMEOUT(m_x.focusedWindow(), other, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Desktop::focusedWindow(), other, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!panel.window->isActive(), 20000);
 }
 
@@ -408,16 +344,16 @@ void TestNotchPanel::pressInsideTakesKeyFocusForTyping()
     PanelUnderTest panel;
     QVERIFY(panel.show());
     panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
-    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, XCB_SHAPE_SK_INPUT), QRegion(476, 0, 560, 190), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, Desktop::Shape::Input), QRegion(476, 0, 560, 190), 20000);
     auto *field = panel.window->rootItem()->findChild<QQuickItem *>(QStringLiteral("field"));
     QVERIFY(field);
     QVERIFY(!panel.window->isActive());
 
-    m_x.moveTo(QPoint(756, 60));
-    m_x.click(1);
+    Desktop::moveTo(QPoint(756, 60));
+    Desktop::click(1);
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), panel.window, 20000);
-    QCOMPARE(m_x.focusedWindow(), std::uint32_t(panel.window->winId()));
-    m_x.key(QStringLiteral("x"));
+    QCOMPARE(Desktop::focusedWindow(), std::uint32_t(panel.window->winId()));
+    Desktop::key(QStringLiteral("x"));
     QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QStringLiteral("x"), 20000);
 }
 
@@ -433,15 +369,15 @@ void TestNotchPanel::staysAboveAFullScreenWindow()
     fullScreen.requestActivate();
     QTRY_VERIFY_WITH_TIMEOUT(fullScreen.isActive(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(fullScreen.geometry(), QRect(0, 0, 1512, 982), 20000);
-    QVERIFY(stackingIndex(xcb_window_t(panel.window->winId())) > stackingIndex(xcb_window_t(fullScreen.winId())));
+    QVERIFY(Desktop::stackingIndex(Desktop::WindowId(panel.window->winId())) > Desktop::stackingIndex(Desktop::WindowId(fullScreen.winId())));
 
     // Clicked, the window manager raises the full-screen window as far as it can.
-    m_x.moveTo(QPoint(300, 500));
-    m_x.click(1);
+    Desktop::moveTo(QPoint(300, 500));
+    Desktop::click(1);
     fullScreen.raise();
     QTRY_VERIFY_WITH_TIMEOUT(fullScreen.isActive(), 20000);
     QCoreApplication::processEvents();
-    QVERIFY(stackingIndex(xcb_window_t(panel.window->winId())) > stackingIndex(xcb_window_t(fullScreen.winId())));
+    QVERIFY(Desktop::stackingIndex(Desktop::WindowId(panel.window->winId())) > Desktop::stackingIndex(Desktop::WindowId(fullScreen.winId())));
 }
 
 void TestNotchPanel::outlivesTheHostThatMadeIt()

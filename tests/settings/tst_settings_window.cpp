@@ -2,7 +2,7 @@
 // centred once, closed by its close button and brought back where it was, never resizable, and
 // its Quit button ends the process.
 #include "SettingsCases.h"
-#include "X11Window.h"
+#include "desktop/Desktop.h"
 
 #include "settings/SettingsView.h"
 #include "settings/SettingsWindow.h"
@@ -78,14 +78,14 @@ private slots:
     {
         // Each test starts with no window left over, and with the window manager done with the old
         // ones: a window mapped while it still unmanages another can be left unmapped.
-        QList<xcb_window_t> ids;
+        QList<Desktop::WindowId> ids;
         for (SettingsView *view : settingsWindows())
             if (view->testAttribute(Qt::WA_WState_Created))
-                ids << xcb_window_t(view->winId());
+                ids << Desktop::WindowId(view->winId());
         m_settings.reset();
         qDeleteAll(settingsWindows());
         m_prefs.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(ids.begin(), ids.end(), X11Window::isManaged), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(ids.begin(), ids.end(), Desktop::isManaged), 20000);
     }
 
     void noWindowBeforeTheFirstShow()
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(settingsWindows().size(), 1);
         QCOMPARE(first->windowTitle(), QStringLiteral("Pellori Settings"));
         const QByteArray wmName =
-            X11Window::property(xcb_window_t(first->winId()), "_NET_WM_NAME", X11Window::atom("UTF8_STRING"));
+            Desktop::property(Desktop::WindowId(first->winId()), "_NET_WM_NAME", Desktop::atom("UTF8_STRING"));
         QCOMPARE(QString::fromUtf8(wmName), QStringLiteral("Pellori Settings"));
     }
 
@@ -114,9 +114,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->minimumSize(), window->maximumSize());
 
-        const xcb_window_t id = xcb_window_t(window->winId());
+        const Desktop::WindowId id = Desktop::WindowId(window->winId());
         // What the window asks for: the functions of its Motif hints leave out minimise and maximise.
-        const auto motif = X11Window::listProperty<uint32_t>(id, "_MOTIF_WM_HINTS", X11Window::atom("_MOTIF_WM_HINTS"));
+        const auto motif = Desktop::listProperty(id, "_MOTIF_WM_HINTS", Desktop::atom("_MOTIF_WM_HINTS"));
         QVERIFY(motif.size() >= 2);
         constexpr uint32_t hasFunctions = 1, minimise = 8, maximise = 16;
         QVERIFY(motif[0] & hasFunctions);
@@ -124,13 +124,13 @@ private slots:
 
         // What the window manager grants. (Openbox keeps minimise whatever the hints say; the
         // desktops' window managers drop it.)
-        QTRY_VERIFY_WITH_TIMEOUT(!X11Window::atoms(id, "_NET_WM_ALLOWED_ACTIONS").isEmpty(), 20000);
-        const QList<xcb_atom_t> allowed = X11Window::atoms(id, "_NET_WM_ALLOWED_ACTIONS");
-        QVERIFY(allowed.contains(X11Window::atom("_NET_WM_ACTION_CLOSE")));
-        QVERIFY(allowed.contains(X11Window::atom("_NET_WM_ACTION_MOVE")));
+        QTRY_VERIFY_WITH_TIMEOUT(!Desktop::atoms(id, "_NET_WM_ALLOWED_ACTIONS").isEmpty(), 20000);
+        const QList<Desktop::WindowId> allowed = Desktop::atoms(id, "_NET_WM_ALLOWED_ACTIONS");
+        QVERIFY(allowed.contains(Desktop::atom("_NET_WM_ACTION_CLOSE")));
+        QVERIFY(allowed.contains(Desktop::atom("_NET_WM_ACTION_MOVE")));
         for (const char *refused : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
                                     "_NET_WM_ACTION_RESIZE"})
-            QVERIFY2(!allowed.contains(X11Window::atom(refused)), refused);
+            QVERIFY2(!allowed.contains(Desktop::atom(refused)), refused);
     }
 
     void contentIsNeverCutOff()
@@ -154,11 +154,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((window->geometry().center() - screenCentre).manhattanLength() <= 40, 20000);
 
         const QPoint moved(120, 150);
-        QTRY_VERIFY_WITH_TIMEOUT(X11Window::isFramed(window), 20000);
-        X11Window::moveFrame(window, moved);
+        QTRY_VERIFY_WITH_TIMEOUT(Desktop::isFramed(Desktop::WindowId(window->winId())), 20000);
+        Desktop::moveFrame(Desktop::WindowId(window->winId()), moved);
         QTRY_COMPARE_WITH_TIMEOUT(window->pos(), moved, 20000);
 
-        X11Window::closeFromWindowManager(window);
+        Desktop::closeFromWindowManager(Desktop::WindowId(window->winId()));
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
         QCOMPARE(m_settings->window(), window);
 
@@ -186,16 +186,16 @@ private slots:
         other->show();
         other->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(other.get()));
-        const xcb_window_t otherId = xcb_window_t(other->winId());
+        const Desktop::WindowId otherId = Desktop::WindowId(other->winId());
         const auto forget = qScopeGuard([&] {
             other.reset();
-            QTRY_VERIFY_WITH_TIMEOUT(!X11Window::isManaged(otherId), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!Desktop::isManaged(otherId), 20000);
         });
-        QTRY_COMPARE_WITH_TIMEOUT(X11Window::topmost(), otherId, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::topmost(), otherId, 20000);
 
         show();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        QTRY_COMPARE_WITH_TIMEOUT(X11Window::topmost(), xcb_window_t(window->winId()), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Desktop::topmost(), Desktop::WindowId(window->winId()), 20000);
     }
 
     void quitButtonEndsTheProcess()

@@ -2,7 +2,7 @@
 // application onto the panel's drop target, and a shelf chip dragged out to another application.
 #include "ShelfPeers.h"
 #include "ShelfPage.h"
-#include "XTestPointer.h"
+#include "desktop/Desktop.h"
 #include "support/ControllerFixture.h"
 #include "support/TestFiles.h"
 
@@ -21,7 +21,6 @@ using Peer = DragPeer;
 class Hand : public QObject
 {
 public:
-    XTestPointer pointer;
     QList<std::function<bool()>> steps;
 
     Hand()
@@ -39,37 +38,26 @@ public:
 
     void moveTo(QPoint to)
     {
-        steps << [this, to] {
-            pointer.moveTo(to);
-            return true;
+        steps << [to] {
+            return Desktop::moveTo(to);
         };
     }
     // Moves there the way a hand does, a few points per event.
     void glideTo(std::function<QPoint()> target)
     {
-        steps << [this, target] {
-            const QPoint to = target(), from = pointer.position();
-            const QPoint delta = to - from;
-            const int distance = std::max(std::abs(delta.x()), std::abs(delta.y()));
-            if (distance <= 6) {
-                pointer.moveTo(to);
-                return true;
-            }
-            pointer.moveTo(from + delta * (6.0 / distance));
-            return false;
-        };
+        steps << [target] { return Desktop::stepToward(target()); };
     }
     void press()
     {
-        steps << [this] {
-            pointer.press();
+        steps << [] {
+            Desktop::press();
             return true;
         };
     }
     void release()
     {
-        steps << [this] {
-            pointer.release();
+        steps << [] {
+            Desktop::release();
             return true;
         };
     }
@@ -94,7 +82,7 @@ private slots:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QVERIFY(XTestPointer().isUsable());
+        QVERIFY(Desktop::isUsable());
     }
 
     void filesFromAnotherApplicationLandAtTheFront()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelloriProcess.h"
+#include "desktop/PelloriProcess.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -9,14 +9,12 @@
 #include <QProcess>
 #include <QRect>
 
-// The headless sway session the isolated runner starts: its screen, the strip and the card on it,
-// the compositor's pointer and the windows it manages.
-constexpr int kScreenWidth = 1512;
-inline const QRect kStrip((kScreenWidth - 190) / 2, 0, 190, 24);
-inline const QRect kCard((kScreenWidth - 560) / 2, 0, 560, 190);
+// The headless sway session the isolated runner starts: the compositor's pointer and the windows
+// it manages. The rest of the desktop is the kit's (XWayland is an X server like any other).
 
 // The compositor's pointer, moved by a virtual pointer device; each command returns once the
-// compositor has handled it.
+// compositor has handled it. Kept apart from the kit's pointer: XTest moves only XWayland's idea
+// of the pointer, never the compositor's, so the hand goes through the compositor's own protocol.
 class CompositorPointer
 {
 public:
@@ -28,7 +26,7 @@ public:
     }
     bool start()
     {
-        m_process.start(QStringLiteral(VIRTUAL_POINTER), {QString::number(kScreenWidth), QStringLiteral("982")});
+        m_process.start(QStringLiteral(VIRTUAL_POINTER), {QString::number(Desktop::kScreenWidth), QStringLiteral("982")});
         return m_process.waitForStarted(10000) && answer() == "ready";
     }
     bool moveTo(int x, int y) { return command(QStringLiteral("move %1 %2").arg(x).arg(y)); }
@@ -86,7 +84,7 @@ inline bool hoverStrip(CompositorPointer &pointer, PelloriProcess &pellori)
     QElapsedTimer timer;
     timer.start();
     for (int step = 0; timer.elapsed() < 20000; ++step) {
-        if (!pointer.moveTo(kStrip.center().x() + step % 2, 12))
+        if (!pointer.moveTo(Desktop::closedPanel.center().x() + step % 2, 12))
             return false;
         pellori.process().waitForReadyRead(50);
         if (pellori.errorOutput().count("open module=") > opened)

@@ -1,4 +1,3 @@
-#include "PelloriProcess.h"
 #include "WaylandSession.h"
 
 #include <QJsonArray>
@@ -25,7 +24,7 @@ QStringList storedTasks()
 }
 
 // The composer's line on the open card, left of the timer column.
-const QPoint kComposer(kCard.left() + 224, 60);
+const QPoint kComposer(Desktop::openPanel.left() + 224, 60);
 
 } // namespace
 
@@ -44,7 +43,7 @@ private slots:
         m_keyboard.start(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("600000"), QStringLiteral("-k"),
                                                     QStringLiteral("F24")});
         QVERIFY(m_keyboard.waitForStarted(10000));
-        QVERIFY(m_pellori.start({"QT_QPA_PLATFORM", "PELLORI_WAYLAND=1", "PELLORI_DEBUG="}));
+        QVERIFY(m_pellori.launch({"QT_QPA_PLATFORM", "PELLORI_WAYLAND=1", "PELLORI_DEBUG="}));
         QTRY_VERIFY_WITH_TIMEOUT(m_pellori.errorOutput().contains("started notch="), 20000);
     }
 
