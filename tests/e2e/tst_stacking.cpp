@@ -29,14 +29,6 @@ bool isCover(QRgb pixel)
 
 xcb_connection_t *connection() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
 
-xcb_window_t focus()
-{
-    auto *reply = xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr);
-    const xcb_window_t window = reply ? reply->focus : XCB_NONE;
-    std::free(reply);
-    return window;
-}
-
 // Raises a window of this program as a user's click or a program of its own would.
 void raise(QWindow &window)
 {
@@ -76,10 +68,10 @@ private slots:
         QVERIFY(isCover(closed.pixel(640, 5)));
 
         // Raised again later, it still goes under the strip, and keeps the keyboard.
-        const xcb_window_t typing = focus();
+        const Desktop::WindowId typing = Desktop::focusedWindow();
         raise(cover);
         QTRY_VERIFY_WITH_TIMEOUT(!isCover(Desktop::grab().pixel(700, 5)), 20000);
-        QCOMPARE(focus(), typing);
+        QCOMPARE(Desktop::focusedWindow(), typing);
 
         Desktop::glide(QPoint(756, 12));
         QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module="), 20000);
