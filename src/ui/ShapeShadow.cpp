@@ -8,8 +8,8 @@
 #include <QSGImageNode>
 #include <QSGTexture>
 #include <array>
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
