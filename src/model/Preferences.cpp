@@ -170,6 +170,10 @@ Preferences::Preferences(QSettings &defaults, QObject *parent)
 
 void Preferences::write(const QString &key, const QVariant &value)
 {
+    // Every open selects a mode, mostly the one stored already: a synced rewrite of the same
+    // file would hold up each open by milliseconds. After a failed write the value is retried.
+    if (m_defaults.status() == QSettings::NoError && m_defaults.contains(key) && m_defaults.value(key) == value)
+        return;
     m_defaults.setValue(key, value);
     m_defaults.sync();
 }

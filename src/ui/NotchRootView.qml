@@ -27,6 +27,16 @@ Item {
     // Set once the program has started: the card and the configured pages are then built ahead
     // of the first open and kept.
     property bool isPrebuilt: false
+    // How many pages are built ahead so far: one per turn of the event loop, so that a hover in the
+    // meantime waits for one page at most, not for all of them.
+    property int prebuiltPages: 0
+    onIsPrebuiltChanged: if (isPrebuilt) Qt.callLater(prebuildNext)
+    function prebuildNext() {
+        if (prebuiltPages < 4) {
+            prebuiltPages += 1
+            Qt.callLater(prebuildNext)
+        }
+    }
     // Which face shows; the host shapes the window after it.
     readonly property bool showsCard: controller.isOpen
     // A chip of the open sheet is being dragged out: the drag runs inside that chip.
@@ -219,18 +229,22 @@ Item {
 
                             component PageSlot: Loader {
                                 required property string name
+                                // Its place in the order of building ahead.
+                                required property int order
                                 anchors.fill: parent
-                                active: page.current === name
-                                        || (root.isPrebuilt && root.preferences.configuredModules.indexOf(name) >= 0)
+                                active: (page.current === name
+                                         && (root.controller.isOpen || root.isDraggingOut || root.prebuiltPages > order))
+                                        || (root.prebuiltPages > order && root.preferences.configuredModules.indexOf(name) >= 0)
                                 visible: page.current === name
                                 // A hidden page takes no focus: its fields must not pin the panel.
                                 enabled: visible
                             }
-                            PageSlot { id: tasksSlot; name: "tasks"; sourceComponent: tasksPage }
-                            PageSlot { id: filesSlot; name: "files"; sourceComponent: filesPage }
-                            PageSlot { id: musicSlot; name: "music"; sourceComponent: musicPage }
-                            PageSlot { id: clipboardSlot; name: "clipboard"; sourceComponent: clipboardPage }
-                            PageSlot { id: settingsSlot; name: "settings"; sourceComponent: settingsPage }
+                            PageSlot { id: tasksSlot; name: "tasks"; order: 0; sourceComponent: tasksPage }
+                            PageSlot { id: filesSlot; name: "files"; order: 1; sourceComponent: filesPage }
+                            PageSlot { id: musicSlot; name: "music"; order: 2; sourceComponent: musicPage }
+                            PageSlot { id: clipboardSlot; name: "clipboard"; order: 3; sourceComponent: clipboardPage }
+                            // Never built ahead: it shows only when asked for in the open card.
+                            PageSlot { id: settingsSlot; name: "settings"; order: 4; sourceComponent: settingsPage }
                         }
 
                         ModuleSwitcher {

@@ -4,8 +4,12 @@
 
 #include <QPainter>
 #include <QPaintDevice>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -74,24 +78,81 @@ void boxColumns(QImage &image, int r, QImage &source, std::vector<int> &sums)
     }
 }
 
+// The slices, and the one texture they share.
+class ShadowNode : public QSGNode
+{
+public:
+    ~ShadowNode() override
+    {
+        // The pieces go before the texture they draw.
+        while (QSGNode *child = firstChild()) {
+            removeChildNode(child);
+            delete child;
+        }
+    }
+    std::unique_ptr<QSGTexture> texture;
+    int version = -1;
+};
+
 } // namespace
 
-ShapeShadow::ShapeShadow(QQuickItem *parent) : QQuickPaintedItem(parent)
+ShapeShadow::ShapeShadow(QQuickItem *parent) : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
     // Drawn as it shows again: resized while hidden, it was not drawn.
     connect(this, &QQuickItem::visibleChanged, this, [this] {
         if (isVisible())
             update();
     });
+    connect(this, &QQuickItem::widthChanged, this, &QQuickItem::update);
+    connect(this, &QQuickItem::heightChanged, this, &QQuickItem::update);
 }
 
-// Qt Quick updates the nodes of hidden items too; painting one costs as much as a shown one.
-QSGNode *ShapeShadow::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data)
+// Qt Quick updates the nodes of hidden items too: a hidden shadow keeps its nodes as they are.
+QSGNode *ShapeShadow::updatePaintNode(QSGNode *node, UpdatePaintNodeData *)
 {
     if (!isVisible() && node)
         return node;
-    return QQuickPaintedItem::updatePaintNode(node, data);
+    auto *shadow = static_cast<ShadowNode *>(node);
+    const std::vector<Slice> pieces = window() ? slices(window()->effectiveDevicePixelRatio()) : std::vector<Slice>();
+    if (pieces.empty()) {
+        delete shadow;
+        return nullptr;
+    }
+    if (!shadow)
+        shadow = new ShadowNode;
+    // The software renderer reads a piece's texture as soon as the piece changes or joins the
+    // tree: a piece never goes without one.
+    if (!shadow->texture || shadow->version != m_referenceVersion) {
+        std::unique_ptr<QSGTexture> fresh(window()->createTextureFromImage(m_reference));
+        if (!fresh) {
+            delete shadow;
+            return nullptr;
+        }
+        for (QSGNode *child = shadow->firstChild(); child; child = child->nextSibling())
+            static_cast<QSGImageNode *>(child)->setTexture(fresh.get());
+        shadow->texture = std::move(fresh);
+        shadow->version = m_referenceVersion;
+    }
+    while (shadow->childCount() > int(pieces.size())) {
+        QSGNode *last = shadow->lastChild();
+        shadow->removeChildNode(last);
+        delete last;
+    }
+    QSGNode *child = shadow->firstChild();
+    for (const Slice &slice : pieces) {
+        QSGImageNode *piece = child ? static_cast<QSGImageNode *>(child) : window()->createImageNode();
+        piece->setRect(slice.target);
+        piece->setSourceRect(slice.source);
+        if (child) {
+            child = child->nextSibling();
+            continue;
+        }
+        piece->setFiltering(QSGTexture::Nearest);
+        piece->setTexture(shadow->texture.get());
+        shadow->appendChildNode(piece);
+    }
+    return shadow;
 }
 
 void ShapeShadow::changed()
@@ -209,12 +270,18 @@ QImage ShapeShadow::render(QSize pixels, qreal dpr) const
     return tinted;
 }
 
-void ShapeShadow::paint(QPainter *painter)
+std::vector<ShapeShadow::Slice> ShapeShadow::slices(qreal dpr)
 {
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QSize pixels = (QSizeF(width(), height()) * dpr).toSize();
     if (pixels.isEmpty())
-        return;
+        return {};
+    const auto keep = [&](QSize size) {
+        if (m_reference.isNull() || m_referenceDpr != dpr || m_reference.size() != size) {
+            m_reference = render(size, dpr);
+            m_referenceDpr = dpr;
+            ++m_referenceVersion;
+        }
+    };
     const QRectF shape = shapeRect(QSizeF(width(), height()));
     const int reach = blurReach(m_blur / 2 * dpr);
     // Rows above `top` depend on the top edge, rows from `bottom` on (rows counted from the end)
@@ -226,8 +293,8 @@ void ShapeShadow::paint(QPainter *painter)
         std::max(top + bottom + 1, int(std::ceil((2 * m_radius + 2 * overhang()) * dpr)) + 1);
     const bool sliced = shape.height() >= 2 * m_radius && pixels.height() > referenceHeight;
     if (!sliced) {
-        painter->drawImage(QRectF(0, 0, width(), height()), render(pixels, dpr));
-        return;
+        keep(pixels);
+        return {{QRectF(0, 0, width(), height()), QRectF(QPointF(0, 0), QSizeF(pixels))}};
     }
     // Across as well: columns left of `left` and from `right` (counted from the end) hold the sides
     // and the corners, the columns between are all alike; so a card growing in width (the open
@@ -236,20 +303,16 @@ void ShapeShadow::paint(QPainter *painter)
     const int right = pixels.width() - int(std::floor((shape.right() - m_radius) * dpr)) + 1 + reach;
     const bool across = shape.width() >= 2 * m_radius && pixels.width() > left + right + 1;
     const int referenceWidth = across ? left + right + 1 : pixels.width();
-    if (m_reference.isNull() || m_referenceDpr != dpr || m_reference.width() != referenceWidth
-        || m_reference.height() != referenceHeight) {
-        m_reference = render(QSize(referenceWidth, referenceHeight), dpr);
-        m_referenceDpr = dpr;
-    }
-    // Slices as {start in the item, length in the item, start in the reference, length there},
-    // in device pixels; a middle slice is one row or column of the reference, stretched.
-    struct Slice {
+    keep(QSize(referenceWidth, referenceHeight));
+    // Spans as {start in the item, length in the item, start in the picture, length there}, in
+    // device pixels; a middle span is one row or column of the picture, stretched.
+    struct Span {
         int at, length, from, span;
     };
     const int middleRows = pixels.height() - top - bottom;
-    const Slice rows[] = {{0, top, 0, top}, {top, middleRows, top, 1},
-                          {top + middleRows, bottom, referenceHeight - bottom, bottom}};
-    std::vector<Slice> cols;
+    const Span rows[] = {{0, top, 0, top}, {top, middleRows, top, 1},
+                         {top + middleRows, bottom, referenceHeight - bottom, bottom}};
+    std::vector<Span> cols;
     if (across) {
         const int middleCols = pixels.width() - left - right;
         cols = {{0, left, 0, left}, {left, middleCols, left, 1},
@@ -257,9 +320,18 @@ void ShapeShadow::paint(QPainter *painter)
     } else {
         cols = {{0, pixels.width(), 0, pixels.width()}};
     }
-    for (const Slice &row : rows) {
-        for (const Slice &col : cols)
-            painter->drawImage(QRectF(col.at / dpr, row.at / dpr, col.length / dpr, row.length / dpr), m_reference,
-                               QRectF(col.from, row.from, col.span, row.span));
+    std::vector<Slice> result;
+    for (const Span &row : rows) {
+        for (const Span &col : cols)
+            result.push_back({QRectF(col.at / dpr, row.at / dpr, col.length / dpr, row.length / dpr),
+                              QRectF(col.from, row.from, col.span, row.span)});
     }
+    return result;
+}
+
+void ShapeShadow::paint(QPainter *painter)
+{
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    for (const Slice &slice : slices(dpr))
+        painter->drawImage(slice.target, m_reference, slice.source);
 }

@@ -2,17 +2,23 @@
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+class QPainter;
 
 // The soft shadow of a BottomRoundedRectangle. Qt Quick 6.4 has no shadow effect of its own, so
 // the shape's mask is blurred on the CPU. While the window's height animates only the height
 // changes, so one blurred shape of the same width is kept and drawn in three slices (the top, a
-// stretched row of the uniform middle, the bottom) instead of blurring again every frame.
+// stretched row of the uniform middle, the bottom) instead of blurring again every frame. The
+// slices are texture nodes over that one picture: a frame of the animation moves them and blits,
+// where a painted item would paint its whole picture again first.
 //
-// The item is laid `overhang` beyond the shape on every side (anchors.margins: -overhang), since
-// a painted item cannot draw outside its bounds.
-class ShapeShadow : public QQuickPaintedItem
+// The item is laid `overhang` beyond the shape on every side (anchors.margins: -overhang): the
+// shadow is drawn inside the item's bounds.
+class ShapeShadow : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -46,21 +52,30 @@ public:
     // The tinted, blurred shadow of an item of that many device pixels, blurred whole.
     QImage render(QSize pixels, qreal dpr) const;
 
-    void paint(QPainter *painter) override;
+    // Draws with a painter what the scene graph shows: the same slices of the same picture.
+    void paint(QPainter *painter);
     QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
 
 signals:
     void shapeChanged();
 
 private:
+    // Where a piece of the kept picture goes: `target` in the item, `source` in the picture's pixels.
+    struct Slice {
+        QRectF target;
+        QRectF source;
+    };
     void changed();
     QRectF shapeRect(QSizeF itemSize) const;
+    // The slices for the item at its size; renders the kept picture again when it must change.
+    std::vector<Slice> slices(qreal dpr);
 
     qreal m_radius = 0;
     QColor m_color = QColor(0, 0, 0, 128);
     qreal m_blur = 10;
     qreal m_offsetX = 0;
     qreal m_offsetY = 4;
-    QImage m_reference; // the shadow of an item just tall enough to have a uniform middle row
+    QImage m_reference; // the shadow of an item just big enough to have a uniform middle row and column
     qreal m_referenceDpr = 0;
+    int m_referenceVersion = 0; // counts the pictures, so the scene graph knows when to upload again
 };

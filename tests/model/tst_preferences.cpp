@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QStringList sorted(QStringList l)
@@ -212,6 +214,24 @@ private slots:
         const QJsonObject disk = store.onDisk();
         QCOMPARE(strings(disk.value("enabledModules")), sorted(kAllModules));
         QCOMPARE(disk.value("lastModule").toString(), QString("tasks"));
+    }
+
+    // Opening selects the stored mode again and again; the file is not replaced each time.
+    void aValueTheFileHoldsIsNotWrittenAgain()
+    {
+        Store store(R"({"lastModule": "music"})");
+        const auto inode = [&] {
+            struct stat info {};
+            return ::stat(QFile::encodeName(store.path()).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+        };
+        const ino_t before = inode();
+        QVERIFY(before != 0);
+        Preferences prefs(*store.settings);
+        prefs.setLastModule(NotchModule::music);
+        QCOMPARE(inode(), before);
+        prefs.setLastModule(NotchModule::files);
+        QVERIFY(inode() != before);
+        QCOMPARE(store.onDisk().value("lastModule").toString(), QString("files"));
     }
 
     void changesSurviveARestart()

@@ -258,6 +258,7 @@ private slots:
         fixture->controller.select(NotchModule::files);
         QVERIFY(show(QSize(560, 190)));
         root()->setProperty("isPrebuilt", true);
+        QTRY_COMPARE(root()->property("prebuiltPages").toInt(), 4); // a page per turn of the event loop
         QVERIFY(settle());
         const QList<QQuickItem *> sheets = ViewItems::all(root(), QStringLiteral("openSheet"));
         QCOMPARE(sheets.size(), 1);

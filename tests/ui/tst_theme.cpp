@@ -248,6 +248,34 @@ private slots:
         QVERIFY(qAlpha(whole.pixel(pixels.width() / 2, pixels.height() / 2)) >= 126);
     }
 
+    // The scene graph draws the same slices; the card grows, shrinks below the sliced size (a
+    // picture of its own) and grows again in one window, as an animation does.
+    void shownShadowMatchesAWholeBlur()
+    {
+        QQuickWindow window;
+        window.setColor(Qt::white); // a grab may carry no alpha: the shadow over white instead
+        window.resize(640, 260);
+        ShapeShadow shadow(window.contentItem());
+        shadow.setRadius(26);
+        shadow.setColor(QColor(0, 0, 0, 128));
+        shadow.setBlur(10);
+        shadow.setOffsetY(4);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const qreal o = shadow.overhang();
+        for (const QSizeF card : {QSizeF(560, 174), QSizeF(560, 30), QSizeF(301, 97), QSizeF(560, 174)}) {
+            shadow.setSize(card + QSizeF(2 * o, 2 * o));
+            const QImage grabbed = window.grabWindow();
+            const QSize pixels = shadow.size().toSize();
+            const QImage whole = shadow.render(pixels, 1.0);
+            int worst = 0;
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width(); ++x)
+                    worst = std::max(worst, std::abs(qRed(grabbed.pixel(x, y)) - (255 - qAlpha(whole.pixel(x, y)))));
+            QVERIFY2(worst <= 1, qPrintable(QStringLiteral("%1 at %2x%3").arg(worst).arg(card.width()).arg(card.height())));
+        }
+    }
+
     void drawnMascotScalesWithItsSize()
     {
         auto view = showMascot();
