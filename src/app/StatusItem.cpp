@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QSystemTrayIcon>
@@ -57,6 +58,8 @@ StatusItem::StatusItem(QObject *parent)
     // A host that draws the menu itself only asks for its entries.
     connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItem::clicked);
     m_tray->show();
+    // The icon an XEmbed tray holds is a widget of Qt's own, made again when the tray restarts.
+    qApp->installEventFilter(this);
 }
 
 StatusItem::~StatusItem() = default;
@@ -71,6 +74,19 @@ void StatusItem::popUpMenu()
 
 bool StatusItem::eventFilter(QObject *watched, QEvent *event)
 {
+    // Qt's XEmbed icon takes a press that follows the last one within the double-click time as a
+    // double click only, which opens nothing (and for the right button is dropped): a click that
+    // comes soon after the menu closed, or after a click that closed it, would be lost. Each press
+    // is a click on the icon.
+    if (event->type() == QEvent::MouseButtonDblClick && watched->inherits("QSystemTrayIconSys")) {
+        const auto *second = static_cast<QMouseEvent *>(event);
+        QMouseEvent press(QEvent::MouseButtonPress, second->position(), second->scenePosition(),
+                          second->globalPosition(), second->button(), second->buttons(), second->modifiers(),
+                          second->pointingDevice());
+        press.setTimestamp(second->timestamp());
+        QCoreApplication::sendEvent(watched, &press);
+        return true;
+    }
     if (watched == m_menu.get() && event->type() == QEvent::KeyPress) {
         const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
         for (QAction *action : {m_settings, m_quit}) {
