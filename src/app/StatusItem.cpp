@@ -74,10 +74,9 @@ void StatusItem::popUpMenu()
 
 bool StatusItem::eventFilter(QObject *watched, QEvent *event)
 {
-    // Qt's XEmbed icon takes a press that follows the last one within the double-click time as a
-    // double click only, which opens nothing (and for the right button is dropped): a click that
-    // comes soon after the menu closed, or after a click that closed it, would be lost. Each press
-    // is a click on the icon.
+    // Qt's XEmbed icon gets a press within the double-click time of the last press only as a
+    // double click, which opens no menu (and is dropped for the right button), so a quick click,
+    // say soon after Escape closed the menu, was lost. Every press is a click here.
     if (event->type() == QEvent::MouseButtonDblClick && watched->inherits("QSystemTrayIconSys")) {
         const auto *second = static_cast<QMouseEvent *>(event);
         QMouseEvent press(QEvent::MouseButtonPress, second->position(), second->scenePosition(),
