@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QSystemTrayIcon>
@@ -57,6 +58,8 @@ StatusItem::StatusItem(QObject *parent)
     // A host that draws the menu itself only asks for its entries.
     connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItem::clicked);
     m_tray->show();
+    // The icon an XEmbed tray holds is a widget of Qt's own, made again when the tray restarts.
+    qApp->installEventFilter(this);
 }
 
 StatusItem::~StatusItem() = default;
@@ -71,6 +74,18 @@ void StatusItem::popUpMenu()
 
 bool StatusItem::eventFilter(QObject *watched, QEvent *event)
 {
+    // Qt's XEmbed icon gets a press within the double-click time of the last press only as a
+    // double click, which opens no menu (and is dropped for the right button), so a quick click,
+    // say soon after Escape closed the menu, was lost. Every press is a click here.
+    if (event->type() == QEvent::MouseButtonDblClick && watched->inherits("QSystemTrayIconSys")) {
+        const auto *second = static_cast<QMouseEvent *>(event);
+        QMouseEvent press(QEvent::MouseButtonPress, second->position(), second->scenePosition(),
+                          second->globalPosition(), second->button(), second->buttons(), second->modifiers(),
+                          second->pointingDevice());
+        press.setTimestamp(second->timestamp());
+        QCoreApplication::sendEvent(watched, &press);
+        return true;
+    }
     if (watched == m_menu.get() && event->type() == QEvent::KeyPress) {
         const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
         for (QAction *action : {m_settings, m_quit}) {

@@ -138,15 +138,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Desktop::windowFrame(QStringLiteral("Pellori Settings")).isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!menuAbove(icon), 20000);
 
+        // Soon after the first: within the double-click time when the machine is quick.
         QVERIFY(clickAt(icon, button));
-        // Now and then (seen on busy machines, and for minutes on end on an idle one) trayer's
-        // second click brings no menu; not understood yet. Say so and give it one more click,
-        // so the rest of the path is still checked.
-        if (!QTest::qWaitFor([&] { return menuAbove(icon); }, 10000)) {
-            qWarning("tray: no menu after the second click under %s; clicking again", qPrintable(host));
-            QVERIFY(clickAt(icon, button));
-            QTRY_VERIFY_WITH_TIMEOUT(menuAbove(icon), 10000);
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(menuAbove(icon), 10000);
         QVERIFY(keys(quit));
         QVERIFY2(pellori.process().waitForFinished(10000), "still running after Quit Pellori");
         QCOMPARE(pellori.process().exitStatus(), QProcess::NormalExit);
