@@ -9,16 +9,22 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSemaphore>
 #include <QSurfaceFormat>
+#include <QThread>
 #include <QtMath>
 #include <qpa/qplatformwindow_p.h>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <memory>
 #include <vector>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +53,18 @@ xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
     return root;
 }
 
+// Whether a thread of this process is blocked (asleep in a wait), as /proc has it.
+bool isBlocked(int threadId)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(threadId));
+    if (threadId <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.read(512);
+    // "tid (name) state ...": the name may hold spaces and parentheses.
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && line.size() > end + 2 && line.at(end + 2) == 'S';
+}
+
 } // namespace
 
 NotchPanel::NotchPanel(const QRect &canvas, QSize notch)
@@ -60,6 +78,19 @@ NotchPanel::NotchPanel(const QRect &canvas, QSize notch)
     surface.setAlphaBufferSize(8);
     setFormat(surface);
     setColor(Qt::transparent);
+    if (QQuickWindow::sceneGraphBackend() == QLatin1String("software")) {
+        // Runs in the render thread; with the basic loop that is ours, and nothing needs settling.
+        connect(this, &QQuickWindow::frameSwapped, this, [this] {
+            if (m_renderThreadProbe.load() || QThread::currentThread() == thread())
+                return;
+            auto *probe = new QObject;
+            QObject *none = nullptr;
+            if (m_renderThreadProbe.compare_exchange_strong(none, probe))
+                m_renderThreadId = int(gettid());
+            else
+                delete probe;
+        }, Qt::DirectConnection);
+    }
     setProperty("_q_showWithoutActivating", true);
     setGeometry(canvas);
     create();
@@ -80,8 +111,32 @@ NotchPanel::~NotchPanel()
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
+    settleRenderThread();
     // Items go before their window.
     delete m_root;
+}
+
+// Qt 6.4's threaded software render loop hangs for good when the window is destroyed while its
+// render thread is awake: the thread takes the last request in passing, ends its run, and then
+// waits for more events that never come, while the window waits for it to end (a SIGTERM at a
+// log-out then never ended us). Hidden, the thread draws nothing more; once it has passed its
+// own event processing it only sleeps, and the window's end reaches it asleep.
+void NotchPanel::settleRenderThread()
+{
+    hide();
+    QObject *probe = m_renderThreadProbe.exchange(nullptr);
+    if (!probe)
+        return;
+    auto passed = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(probe, [passed] { passed->release(); }, Qt::QueuedConnection);
+    // A thread asleep already never takes the call, and needs none: the kernel shows it blocked.
+    QElapsedTimer waited;
+    waited.start();
+    while (!passed->tryAcquire(1, 1) && waited.elapsed() < 250) {
+        if (isBlocked(m_renderThreadId) && waited.elapsed() >= 2)
+            break;
+    }
+    probe->deleteLater();
 }
 
 bool NotchPanel::setRootView(QQmlEngine &engine, const QUrl &url, const QVariantMap &properties)

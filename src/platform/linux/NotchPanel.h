@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 #include <QRegion>
 #include <QVariantMap>
+#include <atomic>
 #include <cstdint>
 
 class CompositorWatch;
@@ -61,8 +62,12 @@ private:
     bool holdsXFocus(std::uint32_t *current = nullptr) const;
     int shownFace() const; // a PanelShape::Shows
     void compositingChanged();
+    void settleRenderThread();
 
     QPointer<QQuickItem> m_root;
+    // An object living in the software renderer's thread, made at its first frame.
+    std::atomic<QObject *> m_renderThreadProbe = nullptr;
+    std::atomic<int> m_renderThreadId = 0; // its kernel thread id
     std::uint32_t m_previousFocus = 0;
     QSize m_notch;
     QRect m_face;
