@@ -3,11 +3,18 @@
 
 #include "platform/linux/LinuxEventMonitors.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QProcess>
 #include <QTest>
 #include <QWindow>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -22,6 +29,41 @@ bool halfOpenContains(const QRectF &r, QPointF p)
 // A spot on the empty desktop; a left click there reaches the click monitor and serves as a
 // fence: once it arrives, every click made before it has been seen too.
 constexpr QPoint desktop(1400, 900);
+
+// Counts the raw presses this process has read. The monitors judge a press by where the pointer
+// is when they read it, which a window manager's grab can make late: a test waits for the read
+// before the hand moves on. (A later motion is no witness: its handler asks where the pointer is
+// now, which may already be past a step whose event is still queued behind the press.)
+class RawPresses : public QAbstractNativeEventFilter
+{
+public:
+    RawPresses()
+    {
+        xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        const char *name = "XInputExtension";
+        auto *reply = xcb_query_extension_reply(c, xcb_query_extension(c, std::uint16_t(std::strlen(name)), name), nullptr);
+        m_opcode = reply && reply->present ? reply->major_opcode : 0;
+        std::free(reply);
+        qGuiApp->installNativeEventFilter(this);
+    }
+    ~RawPresses() override { qGuiApp->removeNativeEventFilter(this); }
+    int count() const { return m_count; }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_GE_GENERIC) {
+            const auto *generic = static_cast<const xcb_ge_generic_event_t *>(message);
+            if (m_opcode && generic->extension == m_opcode && generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS)
+                ++m_count;
+        }
+        return false;
+    }
+
+private:
+    std::uint8_t m_opcode = 0;
+    int m_count = 0;
+};
 
 } // namespace
 
@@ -46,6 +88,8 @@ private slots:
     void focusLossAfterLeavingIsAClickUnderXwayland();
 
 private:
+    void activateOther();
+
     std::uint32_t m_other = 0; // another application's window
 };
 
@@ -59,8 +103,13 @@ void TestLinuxEventMonitors::initTestCase()
 // Every case starts with the other application active and the window manager settled.
 void TestLinuxEventMonitors::init()
 {
-    // Under a full suite openbox now and then ignores the activation requests for a long while;
-    // a click into the window gives it the focus as a hand would.
+    activateOther();
+}
+
+// Under a full suite openbox now and then ignores the activation requests for a long while;
+// a click into the window gives it the focus as a hand would.
+void TestLinuxEventMonitors::activateOther()
+{
     if (!QTest::qWaitFor([&] { return Desktop::ensureActive(m_other); }, 5000)) {
         Desktop::moveTo(QPoint(250, 600));
         Desktop::click(1);
@@ -146,7 +195,7 @@ void TestLinuxEventMonitors::clicksInOtherApplicationsOnly()
         at = target == "own window" ? framed.geometry().center()
                                     : QPoint(framed.geometry().center().x(),
                                              (framed.frameGeometry().top() + framed.geometry().top()) / 2);
-        QTRY_VERIFY_WITH_TIMEOUT(Desktop::ensureActive(m_other), 20000);
+        STEP(activateOther());
     }
 
     LinuxEventMonitors monitors;
@@ -154,15 +203,10 @@ void TestLinuxEventMonitors::clicksInOtherApplicationsOnly()
     QVERIFY(monitors.addGlobalMouseDownMonitor([&] { ++clicks; }));
 
     Desktop::moveTo(at);
+    const RawPresses presses;
     Desktop::click(button);
-    // A press is judged by where the pointer is when it arrives, which under a window manager's
-    // grab may be late: stay on the window until a step made after the press has arrived.
-    if (target.startsWith("own")) {
-        QPointF seen;
-        QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
-        Desktop::moveTo(at + QPoint(4, 0));
-        QTRY_COMPARE_WITH_TIMEOUT(seen, global(at + QPoint(4, 0)), 20000);
-    }
+    // Stay on the window until the press has been read (a window manager's grab may hold it).
+    QTRY_VERIFY_WITH_TIMEOUT(presses.count() >= 1, 20000);
     Desktop::moveTo(desktop);
     Desktop::click(1);
     QTRY_COMPARE_WITH_TIMEOUT(clicks, delivered ? 2 : 1, 20000);
@@ -203,12 +247,9 @@ void TestLinuxEventMonitors::pressesOnAPanelWaitForTheTrayHost()
     monitors.claimHeldPresses();
     QVERIFY(!monitors.hasHeldPresses());
     // Claimed before it was read, as after a quick click: it does not wait, and does not count.
-    // (A press is judged where the pointer is when it is read: stay until a later step arrives.)
-    QPointF seen;
-    QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
+    const RawPresses presses;
     Desktop::click(1);
-    Desktop::moveTo(QPoint(204, 960));
-    QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(204, 960)), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(presses.count() >= 1, 20000);
     Desktop::moveTo(desktop);
     Desktop::click(1);
     QTRY_COMPARE_WITH_TIMEOUT(clicks, 3, 20000);
