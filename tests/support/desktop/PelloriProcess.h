@@ -81,9 +81,11 @@ public:
         return m_process.waitForStarted(10000);
     }
 
-    // Starts the process and waits until its closed panel is on screen.
+    // Starts the process and waits until its closed panel is on screen. The hand is elsewhere: a
+    // panel mapped under a pointer resting on the strip gets an enter, and opens after the delay.
     void start(const QStringList &extraEnv = {QStringLiteral("PELLORI_DEBUG=")})
     {
+        Desktop::warp(Desktop::farAway);
         QVERIFY(launch(extraEnv));
         QTRY_VERIFY_WITH_TIMEOUT(panel().id != 0, 20000);
         waitClosed();
