@@ -57,6 +57,8 @@ class TestShelfE2e : public QObject
     // beside it to drag from and to.
     static void startWithPeer(PelloriProcess &pellori, DragPeer &peer)
     {
+        // The hand away from the strip: a panel mapped under it would open at once.
+        Desktop::warp(Desktop::farAway);
         QVERIFY(pellori.launch({QStringLiteral("PELLORI_DEBUG=")}));
         QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanel, 20000);
@@ -73,6 +75,12 @@ private slots:
 
     // Each test starts from the stored defaults.
     void init() { QFile::remove(PelloriProcess::configPath()); }
+    // A case that failed mid-drag leaves the button down, which would fail every case after it.
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            Desktop::release(1);
+    }
 
     void filesDraggedOntoTheClosedNotchLandOnTheShelf()
     {
@@ -90,7 +98,8 @@ private slots:
         QTRY_VERIFY(peer.saw("drag-started"));
 
         Desktop::glide(kStrip);
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module=files"), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(pellori.errorOutput().contains("open module=files"),
+                                  qPrintable(pellori.errorOutput() + "\npeer: " + peer.lines.join(" | ")), 20000);
         QTRY_COMPARE(pellori.panelFrame(), Desktop::openPanel);
         // Held open on the files mode while the drag goes about the card.
         for (const QPoint p : {QPoint(600, 100), QPoint(1000, 160), QPoint(800, 90)}) {
@@ -125,7 +134,8 @@ private slots:
         STEP(startWithPeer(pellori, peer));
         Desktop::moveTo(QPoint(756, 300));
         Desktop::glide(kStrip);
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module=files"), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(pellori.errorOutput().contains("open module=files"),
+                                  qPrintable(pellori.errorOutput() + "\npeer: " + peer.lines.join(" | ")), 20000);
         QTRY_COMPARE(pellori.panelFrame(), Desktop::openPanel);
         Desktop::glide(QPoint(760, 170));
         Desktop::keepShot(QStringLiteral("files-two-chips"), Desktop::openPanel);

@@ -3,6 +3,7 @@
 // "Settings…" opens the window and "Quit Pellori" ends the program, from the mouse and the keys.
 #include "desktop/PelloriProcess.h"
 
+#include <algorithm>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -55,15 +56,19 @@ QRect iconOnScreen()
 }
 
 // Some of the black desktop above the icon is covered: a menu is open there.
+// A menu is light and several lines tall; a host's one-line tooltip over a resting hand is not.
 bool menuAbove(const QRect &icon)
 {
-    const QRect above = QRect(icon.center().x() - 300, icon.top() - 160, 600, 150).intersected(QRect(0, 0, 1512, 982));
+    const QRect above = QRect(icon.center().x() - 300, icon.top() - 160, 600, 160).intersected(QRect(0, 0, 1512, 982));
     const QImage area = Desktop::grab().copy(above);
+    int top = area.height(), bottom = -1;
     for (int y = 0; y < area.height(); y += 2)
         for (int x = 0; x < area.width(); x += 2)
-            if (luminance(area.pixel(x, y)) > 120)
-                return true;
-    return false;
+            if (luminance(area.pixel(x, y)) > 120) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return bottom - top >= 40;
 }
 
 bool clickAt(const QRect &icon, int button)
