@@ -47,8 +47,8 @@ private slots:
         // Both start playing and one is stopped by its own Stop: an mpv started idle on a busy
         // machine was seen to tell "Playing" for seconds on end.
         idle.call(QStringLiteral("Stop"));
-        QTRY_COMPARE_WITH_TIMEOUT(player.status(), QStringLiteral("Playing"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(idle.status(), QStringLiteral("Stopped"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player.status(), QStringLiteral("Playing"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(idle.status(), QStringLiteral("Stopped"), 20000);
 
         PelloriProcess pellori;
         QVERIFY(pellori.launch({"PELLORI_DEBUG=1"}));
