@@ -80,16 +80,15 @@ NotchPanel::NotchPanel(const QRect &canvas, QSize notch)
     setColor(Qt::transparent);
     if (QQuickWindow::sceneGraphBackend() == QLatin1String("software")) {
         // Runs in the render thread; with the basic loop that is ours, and nothing needs settling.
-        connect(this, &QQuickWindow::frameSwapped, this, [this] {
-            if (m_renderThreadProbe.load() || QThread::currentThread() == thread())
-                return;
-            auto *probe = new QObject;
-            QObject *none = nullptr;
-            if (m_renderThreadProbe.compare_exchange_strong(none, probe))
+        connect(
+            this, &QQuickWindow::frameSwapped, this,
+            [this] {
+                if (QThread::currentThread() == thread())
+                    return;
                 m_renderThreadId = int(gettid());
-            else
-                delete probe;
-        }, Qt::DirectConnection);
+                m_renderThreadProbe = new QObject;
+            },
+            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
     }
     setProperty("_q_showWithoutActivating", true);
     setGeometry(canvas);
