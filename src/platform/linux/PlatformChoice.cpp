@@ -40,7 +40,8 @@ bool PlatformChoice::apply()
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return true;
     if (qgetenv("PELLORI_WAYLAND") == "1" && compositorHasLayerShell()) {
-        qputenv("QT_QPA_PLATFORM", "wayland");
+        // Without Qt's Wayland plugin installed, XWayland still serves.
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
         // Qt then gives the panel's surface (it bypasses window managers) no role: the layer
         // role is ours to give.
         qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
