@@ -266,7 +266,10 @@ void NotchPanel::applyShapes()
     // What the new bounding shape uncovers is drawn by the next frame anyway (the face changed
     // there); the server's Expose for it would make the scene graph draw it once more, at once.
     // The server answers within a change or two.
-    const QRegion uncovered = m_shapesApplied ? bounding.subtracted(m_bounding) : QRegion();
+    // The server sends a region of more than a few dozen rectangles (a rounded card's) as one
+    // Expose of its extents, so the extents count as uncovered; they hold nothing else that the
+    // server lost.
+    const QRegion uncovered = m_shapesApplied ? QRegion(bounding.subtracted(m_bounding).boundingRect()) : QRegion();
     m_uncovered = m_lastUncovered + uncovered;
     m_lastUncovered = uncovered;
     m_bounding = bounding;
