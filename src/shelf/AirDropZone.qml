@@ -1,6 +1,5 @@
 import Pellori
 import QtQuick
-import QtQuick.Controls
 
 // The AirDrop target beside the shelf. This desktop has no AirDrop service, so the zone shows
 // its fallback symbol and sends nothing; it still takes the drops that end on it, so that
@@ -34,9 +33,12 @@ Item {
     width: 62
     height: 56
 
-    ToolTip.text: "Drop files to AirDrop them, or click to send the whole tray"
-    ToolTip.visible: zone.isHovering
-    ToolTip.delay: 800
+    HoverTip {
+        objectName: "airDropTip"
+        text: "Drop files to AirDrop them, or click to send the whole tray"
+        visible: zone.isHovering
+        delay: 800
+    }
 
     Rectangle {
         objectName: "airDropBackground"

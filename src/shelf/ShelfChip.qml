@@ -1,6 +1,5 @@
 import Pellori
 import QtQuick
-import QtQuick.Controls
 
 // One file on the shelf: its icon and name. Drag it out to hand the file to another
 // application, double-click to reveal it, or take it off the shelf with the button that
@@ -21,9 +20,12 @@ Item {
     width: 62
     height: 56
 
-    ToolTip.text: chip.path
-    ToolTip.visible: chip.isHovering && !dragHandler.active
-    ToolTip.delay: 800
+    HoverTip {
+        objectName: "chipTip"
+        text: chip.path
+        visible: chip.isHovering && !dragHandler.active
+        delay: 800
+    }
 
     Rectangle {
         objectName: "chipBackground"

@@ -1,6 +1,5 @@
 import Pellori
 import QtQuick
-import QtQuick.Controls
 
 // The focus timer's column: a large clock that can be clicked and typed into, and the play or
 // pause and reset buttons under it.
@@ -90,9 +89,12 @@ Item {
 
                 readonly property string tip: "Type minutes and seconds, then press Return"
                 HoverHandler { id: fieldHover }
-                ToolTip.visible: fieldHover.hovered
-                ToolTip.delay: 700
-                ToolTip.text: tip
+                HoverTip {
+                    objectName: "clockTip"
+                    text: parent.tip
+                    visible: fieldHover.hovered
+                    delay: 700
+                }
 
                 Text {
                     objectName: "clockPlaceholder"
@@ -163,9 +165,12 @@ Item {
                     color: Palette.mutedText
                 }
                 HoverHandler { id: resetHover }
-                ToolTip.visible: resetHover.hovered
-                ToolTip.delay: 700
-                ToolTip.text: tip
+                HoverTip {
+                    objectName: "resetTip"
+                    text: parent.tip
+                    visible: resetHover.hovered
+                    delay: 700
+                }
                 MouseArea {
                     anchors.fill: parent
                     onClicked: column.focusTimer.reset()

@@ -1,6 +1,6 @@
 import Pellori
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 
 // The bar under the page: names the current mode (or the settings page) and, when there is
 // somewhere to go, steps through the configured modes.
@@ -14,7 +14,7 @@ Item {
 
     implicitHeight: 22
 
-    component Chevron: AbstractButton {
+    component Chevron: T.AbstractButton {
         id: chevron
         property string symbol
         width: 22

@@ -1,6 +1,6 @@
 import Pellori
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 
 // The view hosted in the panel: the transparent closed face over the notch, or the open card
 // with its top bar, the page of the current mode and the mode switcher. The face is drawn at
@@ -163,7 +163,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                         }
 
-                        AbstractButton {
+                        T.AbstractButton {
                             id: settingsButton
                             objectName: "settingsButton"
                             readonly property string tip: root.controller.isShowingSettings ? "Close settings" : "Settings"
@@ -184,9 +184,7 @@ Item {
                                 weight: Font.Medium
                                 color: root.controller.isShowingSettings ? Palette.primaryText : Palette.mutedText
                             }
-                            // Its own tip bound to the text: the shared attached one keeps the text it
-                            // had when its delay began, so a click within the delay left the old text.
-                            ToolTip {
+                            HoverTip {
                                 objectName: "settingsTip"
                                 text: settingsButton.tip
                                 visible: settingsButton.hovered

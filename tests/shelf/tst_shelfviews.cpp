@@ -11,11 +11,11 @@ constexpr QSize pageSize(528, 120);
 QRgb colorOf(QObject *object, const char *name = "color") { return object->property(name).value<QColor>().rgba(); }
 int alphaPercent(QRgb color) { return qRound(qAlpha(color) * 100 / 255.0); }
 
-// The object that holds an item's ToolTip.* attached properties.
+// The text of an item's own tooltip (a popup, so no visual child of it).
 QString toolTipOf(QObject *item)
 {
     for (QObject *child : item->children()) {
-        if (qstrcmp(child->metaObject()->className(), "QQuickToolTipAttached") == 0)
+        if (child->inherits("QQuickToolTip"))
             return child->property("text").toString();
     }
     return QStringLiteral("<no tooltip>");
