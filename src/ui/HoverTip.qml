@@ -24,5 +24,15 @@ T.ToolTip {
     background: Rectangle {
         color: tip.palette.toolTipBase
         border.color: tip.palette.toolTipText
+        // A one-point shadow to the lower right.
+        Rectangle {
+            z: -1
+            x: 1
+            y: 1
+            width: parent.width
+            height: parent.height
+            color: tip.palette.shadow
+            opacity: 0.5
+        }
     }
 }

@@ -50,7 +50,7 @@ const QHash<QString, char32_t> &table()
 
 } // namespace
 
-QString Symbols::fontPath() { return QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"); }
+QString Symbols::fontPath() { return QStringLiteral(":/fonts/MaterialIcons-Subset.ttf"); }
 
 QString Symbols::family()
 {
