@@ -70,6 +70,13 @@ private slots:
         terminal.waitForFinished(5000);
     }
 
+    // What the program saw, for the failure at hand.
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            qInfo("Pellori said:\n%s", m_pellori.errorOutput().constData());
+    }
+
 private:
     CompositorPointer m_pointer;
     PelloriProcess m_pellori;
