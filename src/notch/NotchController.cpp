@@ -228,6 +228,9 @@ void NotchController::setShowingSettings(bool value)
 
 void NotchController::setPinned(bool value)
 {
+    // A pinned card ignores the pointer leaving it: the line tells why a card stayed open.
+    if (m_debug && value != m_isPinned)
+        writeDebugLine(value ? "pinned\n" : "unpinned\n");
     m_isPinned = value;
     emit isPinnedChanged();
 }

@@ -127,7 +127,9 @@ private slots:
         QVERIFY(Desktop::key("Escape"));
         STEP(s.waitClosed());
         for (const QByteArray &line : s.errorLines())
-            QVERIFY2(line.startsWith("started notch=") || line.startsWith("open module="), line.constData());
+            QVERIFY2(line.startsWith("started notch=") || line.startsWith("open module=") || line == "pinned" ||
+                         line == "unpinned",
+                     line.constData());
     }
 
     void dismissal_data()
