@@ -51,7 +51,7 @@ QStringList LinuxSoundPlayer::defaultModuleDirs()
     const QDir bin(QCoreApplication::applicationDirPath());
     // PELLORI_SOUND_MODULE_DIR is the library folder relative to the binary's, so an install under
     // any prefix finds its own module.
-    return {QDir::cleanPath(bin.filePath(QStringLiteral(PELLORI_SOUND_MODULE_DIR))), bin.path()};
+    return {QDir::cleanPath(bin.filePath(QLatin1String(PELLORI_SOUND_MODULE_DIR))), bin.path()};
 }
 
 QMediaPlayer *LinuxSoundPlayer::mediaPlayer() const
