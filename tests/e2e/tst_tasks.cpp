@@ -16,6 +16,12 @@ QStringList savedTitles()
     return titles;
 }
 
+bool mapsSoundModule(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/pellori-sound");
+}
+
 } // namespace
 
 // The tasks page of the built program, typed into as a user does.
@@ -70,6 +76,24 @@ private slots:
             STEP(s.waitClosed());
         }
         QCOMPARE(savedTitles(), (QStringList{"Second", "First"}));
+    }
+
+    // The end of a countdown sounds: the program finds its sound module beside it and loads it
+    // then, not at start-up (tst_linuxsoundplayer plays through the same module).
+    void countdownEndLoadsTheSoundModule()
+    {
+        PelloriProcess s;
+        STEP(s.start());
+        STEP(s.hoverOpen());
+        const qint64 pid = s.process().processId();
+        QVERIFY(!mapsSoundModule(pid));
+
+        // Into the clock, centred in the focus timer's column at the page's right.
+        QVERIFY(Desktop::glide({Desktop::page.right() - 75, Desktop::page.y() + 40}));
+        Desktop::click();
+        QVERIFY(Desktop::type("0:01"));
+        QVERIFY(Desktop::key("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(mapsSoundModule(pid), 20000);
     }
 };
 

@@ -65,7 +65,8 @@ private slots:
     void playsTheSoundToTheEnd()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-        LinuxSoundPlayer player;
+        // The module the build made, loaded as the program loads it.
+        LinuxSoundPlayer player({QStringLiteral(SOUND_MODULE_DIR)});
         player.play(QStringLiteral("Glass"));
         QMediaPlayer *media = player.mediaPlayer();
         QVERIFY(media);
@@ -88,7 +89,7 @@ private slots:
 
     void unknownSoundsAreSilent()
     {
-        LinuxSoundPlayer player;
+        LinuxSoundPlayer player({QStringLiteral(SOUND_MODULE_DIR)});
         player.play(QStringLiteral("Sosumi"));
         QVERIFY(!player.mediaPlayer());
     }

@@ -2,14 +2,25 @@
 
 #include <QDir>
 #include <QAudioDevice>
+#include <QFile>
 #include <QMediaDevices>
 #include <QRegularExpression>
 #include <QTest>
 
-// With no audio server and no device, the sound is silence: no player, no warning.
+// With no audio server and no device, or without the sound module, the sound is silence: no
+// player, no warning, no crash.
 class LinuxSoundPlayerSilentTest : public QObject
 {
     Q_OBJECT
+
+private:
+    static bool moduleMapped()
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            return false;
+        return maps.readAll().contains("/pellori-sound");
+    }
 
 private slots:
     void initTestCase()
@@ -23,13 +34,27 @@ private slots:
             QSKIP("this machine has an audio output without a server");
     }
 
+    void glassPlaysNothingAndSaysNothing_data()
+    {
+        QTest::addColumn<QString>("moduleDir");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("no module") << QDir::tempPath() + QStringLiteral("/no-sound-module") << false;
+        QTest::newRow("no audio device") << QStringLiteral(SOUND_MODULE_DIR) << true;
+    }
+
     void glassPlaysNothingAndSaysNothing()
     {
+        QFETCH(QString, moduleDir);
+        QFETCH(bool, loads);
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-        LinuxSoundPlayer player;
+        LinuxSoundPlayer player({moduleDir});
+        // A sound the theme does not have loads nothing.
+        player.play(QStringLiteral("Sosumi"));
+        QVERIFY(!moduleMapped());
         player.play(QStringLiteral("Glass"));
         player.play(QStringLiteral("Glass"));
         QVERIFY(!player.mediaPlayer());
+        QCOMPARE(moduleMapped(), loads);
     }
 };
 

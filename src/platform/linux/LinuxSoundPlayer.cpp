@@ -1,11 +1,14 @@
 #include "LinuxSoundPlayer.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QMediaDevices>
-#include <QMediaPlayer>
+#include "sound/SoundModule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
 #include <QStandardPaths>
-#include <QUrl>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -19,7 +22,11 @@ QString themeName(const QString &name)
 
 } // namespace
 
-LinuxSoundPlayer::LinuxSoundPlayer(QObject *parent) : QObject(parent) {}
+LinuxSoundPlayer::LinuxSoundPlayer(QStringList moduleDirs, QObject *parent)
+    : QObject(parent)
+    , m_moduleDirs(std::move(moduleDirs))
+{
+}
 
 LinuxSoundPlayer::~LinuxSoundPlayer() = default;
 
@@ -39,22 +46,50 @@ QString LinuxSoundPlayer::soundFile(const QString &name)
     return {};
 }
 
+QStringList LinuxSoundPlayer::defaultModuleDirs()
+{
+    const QDir bin(QCoreApplication::applicationDirPath());
+    // PELLORI_SOUND_MODULE_DIR is the library folder relative to the binary's, so an install under
+    // any prefix finds its own module.
+    return {QDir::cleanPath(bin.filePath(QLatin1String(PELLORI_SOUND_MODULE_DIR))), bin.path()};
+}
+
+QMediaPlayer *LinuxSoundPlayer::mediaPlayer() const
+{
+    return m_module ? m_module->mediaPlayer() : nullptr;
+}
+
+// Loaded once: a module that is missing or does not load stays so while the program runs (it is
+// installed with it), and a failed search on every countdown's end would only repeat itself.
+SoundFilePlayer *LinuxSoundPlayer::module()
+{
+    if (m_loadTried)
+        return m_module.get();
+    m_loadTried = true;
+    QString error = QStringLiteral("no %1 in %2").arg(QStringLiteral(PELLORI_SOUND_MODULE_FILE),
+                                                      m_moduleDirs.join(QLatin1Char(':')));
+    for (const QString &dir : m_moduleDirs) {
+        const QString path = QDir(dir).filePath(QStringLiteral(PELLORI_SOUND_MODULE_FILE));
+        if (!QFile::exists(path))
+            continue;
+        // The library stays loaded after the QLibrary goes: the player's code lives in it.
+        QLibrary library(path);
+        if (const auto create = reinterpret_cast<CreateSoundFilePlayer>(library.resolve(kCreateSoundFilePlayer))) {
+            m_module.reset(create());
+            return m_module.get();
+        }
+        error = library.errorString();
+    }
+    if (std::getenv("PELLORI_DEBUG"))
+        qDebug("sound module not loaded: %s", qPrintable(error));
+    return nullptr;
+}
+
 void LinuxSoundPlayer::play(const QString &name)
 {
     const QString file = soundFile(name);
     if (file.isEmpty())
         return;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
-        return;
-    if (!m_player) {
-        m_output = std::make_unique<QAudioOutput>();
-        m_player = std::make_unique<QMediaPlayer>();
-        m_player->setAudioOutput(m_output.get());
-    }
-    // The default output may have changed since the last sound.
-    m_output->setDevice(device);
-    m_player->stop();
-    m_player->setSource(QUrl::fromLocalFile(file));
-    m_player->play();
+    if (SoundFilePlayer *player = module())
+        player->play(file);
 }
