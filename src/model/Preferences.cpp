@@ -64,6 +64,10 @@ bool readJson(QIODevice &device, QSettings::SettingsMap &map)
     return true;
 }
 
+// Whether the last sync in the JSON format reached the file; QSettings reports every one of
+// them as failed (see writeJson).
+bool lastSyncWritten = false;
+
 bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
 {
     QJsonObject object;
@@ -77,7 +81,7 @@ bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
     // a full disk, still renames a short copy into place. So the file is written here and QSettings'
     // own copy is dropped; reporting failure keeps its changes pending, and the next sync writes
     // all of them again.
-    Storage::writeAtomically(file->fileName(), bytes);
+    lastSyncWritten = Storage::writeAtomically(file->fileName(), bytes);
     file->cancelWriting();
     return false;
 }
@@ -172,10 +176,13 @@ void Preferences::write(const QString &key, const QVariant &value)
 {
     // Every open selects a mode, mostly the one stored already: a synced rewrite of the same
     // file would hold up each open by milliseconds. After a failed write the value is retried.
-    if (m_defaults.status() == QSettings::NoError && m_defaults.contains(key) && m_defaults.value(key) == value)
+    if (!m_unwritten && m_defaults.contains(key) && m_defaults.value(key) == value)
         return;
     m_defaults.setValue(key, value);
+    lastSyncWritten = false;
     m_defaults.sync();
+    // The JSON format's syncs all read as failed to QSettings, which keeps them pending.
+    m_unwritten = m_defaults.format() == jsonFormat() ? !lastSyncWritten : m_defaults.status() != QSettings::NoError;
 }
 
 void Preferences::setEnabledModules(ModuleSet value)

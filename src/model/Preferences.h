@@ -74,5 +74,6 @@ private:
     ComponentSet m_enabledComponents;
     NotchModule m_lastModule = NotchModule::tasks;
     QSettings &m_defaults;
+    bool m_unwritten = false; // a change the file has not taken yet
     bool m_isNormalizing = false;
 };

@@ -230,8 +230,12 @@ private slots:
         prefs.setLastModule(NotchModule::music);
         QCOMPARE(inode(), before);
         prefs.setLastModule(NotchModule::files);
-        QVERIFY(inode() != before);
+        const ino_t written = inode();
+        QVERIFY(written != before);
         QCOMPARE(store.onDisk().value("lastModule").toString(), QString("files"));
+        // Nor after a write of its own: QSettings takes each of them for a failure.
+        prefs.setLastModule(NotchModule::files);
+        QCOMPARE(inode(), written);
     }
 
     void changesSurviveARestart()
