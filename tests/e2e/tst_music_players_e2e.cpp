@@ -45,7 +45,10 @@ private slots:
         BusPlayer &player = playing == "mpv" ? mpv : audacious;
         BusPlayer &idle = playing == "mpv" ? audacious : mpv;
         // Both start playing and one is stopped by its own Stop: an mpv started idle on a busy
-        // machine was seen to tell "Playing" for seconds on end.
+        // machine was seen to tell "Playing" for seconds on end. The Stop waits until that one
+        // plays: audacious takes calls before it has begun its file, and under load a Stop that
+        // came first was followed by the file playing.
+        QTRY_COMPARE_WITH_TIMEOUT(idle.status(), QStringLiteral("Playing"), 20000);
         idle.call(QStringLiteral("Stop"));
         QTRY_COMPARE_WITH_TIMEOUT(player.status(), QStringLiteral("Playing"), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(idle.status(), QStringLiteral("Stopped"), 20000);
