@@ -9,6 +9,8 @@
 #include <QDBusVariant>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <malloc.h>
+#include <mutex>
 
 namespace {
 
@@ -107,6 +109,13 @@ LinuxScriptRunner::LinuxScriptRunner(const LinuxMprisPlayers &players)
     : m_players(players)
     , m_connection(players.connection())
 {
+    // A player's reply arrives whole however large its values (the bus and the demarshalled copy
+    // on two threads), and is freed a moment later. The allocator's threshold for giving blocks
+    // back to the system rises with each large block freed, so by default a player repeating a
+    // 10 MB title every poll would keep some 30 MB resident for as long as it plays. A fixed
+    // threshold maps every block of a megabyte or more on its own and unmaps it when freed.
+    static std::once_flag fixedThreshold;
+    std::call_once(fixedThreshold, [] { ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
     using MusicScripts::Command;
     for (MusicScripts::Source source : MusicScripts::allSources) {
         Script script;
