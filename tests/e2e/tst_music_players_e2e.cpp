@@ -96,10 +96,16 @@ private slots:
             const QString tone = writeMp3Tone(dir, 600, cover);
             QVERIFY(!tone.isEmpty());
             qputenv("SDL_AUDIODRIVER", "dummy");
-            QVERIFY(bus.start(QStringLiteral("audacious"), QStringList{"-H", "-p", tone}, audaciousName));
+            // Its copy of the picture goes into the test's folder, which goes with the test.
+            const QByteArray tmp = qgetenv("TMPDIR");
+            qputenv("TMPDIR", QFile::encodeName(dir.path()));
+            const bool started = bus.start(QStringLiteral("audacious"), QStringList{"-H", "-p", tone}, audaciousName);
+            tmp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmp);
+            QVERIFY(started);
         }
         QTRY_COMPARE_WITH_TIMEOUT(bus.status(), QStringLiteral("Playing"), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(bus.metadata(QStringLiteral("mpris:artUrl")).startsWith(QLatin1String("file:///")),
+        QTRY_VERIFY_WITH_TIMEOUT(bus.metadata(QStringLiteral("mpris:artUrl"))
+                                     .startsWith(QUrl::fromLocalFile(dir.path()).toString() + QLatin1Char('/')),
                                  20000);
 
         PelloriProcess pellori;
