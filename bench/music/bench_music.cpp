@@ -8,6 +8,7 @@
 #include "support/ManualClock.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <ctime>
 
@@ -80,7 +81,63 @@ private slots:
         QBENCHMARK { poll(); }
     }
 
+    // Resident memory while a player reports a 10 MB title, against the same rig with a short
+    // one: what a huge value costs once the reply is built and the big string is gone.
+    void hugeTitleMemory()
+    {
+        QTemporaryDir dir;
+        QFile titleFile(dir.filePath(QStringLiteral("title")));
+        QVERIFY(titleFile.open(QIODevice::WriteOnly));
+        titleFile.write(QByteArray(10 * 1024 * 1024, 't'));
+        titleFile.close();
+        ManualClock clock;
+        LinuxMprisPlayers players;
+        LinuxRunningApplications applications(players);
+        LinuxScriptRunner runner(players);
+        NoArtwork artwork;
+        MusicController music(clock, applications, runner, artwork);
+        QSignalSpy tracks(&music, &MusicController::trackChanged);
+        const auto polls = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                const qsizetype before = tracks.count();
+                music.refresh();
+                QVERIFY(QTest::qWaitFor([&] { return tracks.count() > before; }, 20000));
+            }
+        };
+        {
+            auto player = startTestPlayer(QStringLiteral("vlc.instance2"), {"--status", "Playing", "--title", "Short"});
+            QVERIFY(player);
+            polls(20);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(players.others().isEmpty(), 20000);
+        const qint64 idle = residentKiB();
+        auto player = startTestPlayer(QStringLiteral("vlc.instance2"),
+                                      {"--status", "Playing", "--title-file", titleFile.fileName()});
+        QVERIFY(player);
+        polls(1);
+        const qint64 first = residentKiB();
+        polls(20);
+        const qint64 after = residentKiB();
+        qInfo("10 MB title: title kept %lld units; resident %lld KiB idle, %+lld KiB after one poll, "
+              "%+lld KiB after 21 polls; peak %lld KiB",
+              qlonglong(music.title().size()), qlonglong(idle), qlonglong(first - idle), qlonglong(after - idle),
+              qlonglong(statusKiB("VmHWM:")));
+    }
+
 private:
+    static qint64 statusKiB(const QByteArray &field)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith(field))
+                return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1;
+    }
+    static qint64 residentKiB() { return statusKiB("VmRSS:"); }
+
     template<typename Poll>
     void report(const char *what, int rounds, Poll poll)
     {

@@ -1,5 +1,6 @@
-// Two real players on the test's own bus, one stopped and one playing: the music page shows the
-// playing one and its play/pause button drives that one, whichever name the bus sorts first.
+// Real players on the test's own bus. Of one stopped and one playing, the music page shows the
+// playing one and its play/pause button drives that one, whichever name the bus sorts first; and it
+// shows each player's cover.
 #include "desktop/PelloriProcess.h"
 #include "music/TestPlayers.h"
 
@@ -64,6 +65,65 @@ private slots:
         Desktop::click();
         QTRY_COMPARE_WITH_TIMEOUT(player.status(), QStringLiteral("Paused"), 20000);
         QCOMPARE(idle.status(), QStringLiteral("Stopped"));
+        pellori.stop();
+    }
+
+    // Covers from the players: mpv names a cover.png beside the file, audacious the picture
+    // embedded in it (written out to a file of its own); the page shows either.
+    void showsThePlayersCover_data()
+    {
+        QTest::addColumn<QString>("player");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("mpv, the folder's cover") << QStringLiteral("mpv") << QColor(255, 0, 170);
+        QTest::newRow("audacious, the embedded cover") << QStringLiteral("audacious") << QColor(0, 200, 90);
+    }
+    void showsThePlayersCover()
+    {
+        QFETCH(QString, player);
+        QFETCH(QColor, colour);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray cover = coverPng(colour);
+        BusPlayer bus;
+        if (player == QLatin1String("mpv")) {
+            QFile file(dir.filePath(QStringLiteral("cover.png")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(cover) == cover.size());
+            file.close();
+            const QString tone = writeTone(dir, 600);
+            QVERIFY(!tone.isEmpty());
+            QVERIFY(startMpv(bus, tone));
+        } else {
+            const QString tone = writeMp3Tone(dir, 600, cover);
+            QVERIFY(!tone.isEmpty());
+            qputenv("SDL_AUDIODRIVER", "dummy");
+            // Its copy of the picture goes into the test's folder, which goes with the test.
+            const QByteArray tmp = qgetenv("TMPDIR");
+            qputenv("TMPDIR", QFile::encodeName(dir.path()));
+            const bool started = bus.start(QStringLiteral("audacious"), QStringList{"-H", "-p", tone}, audaciousName);
+            tmp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmp);
+            QVERIFY(started);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(bus.status(), QStringLiteral("Playing"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(bus.metadata(QStringLiteral("mpris:artUrl"))
+                                     .startsWith(QUrl::fromLocalFile(dir.path()).toString() + QLatin1Char('/')),
+                                 20000);
+
+        PelloriProcess pellori;
+        QVERIFY(pellori.launch({"PELLORI_DEBUG=1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
+        STEP(pellori.hoverOpenOn("music"));
+        // The cover is 56 points square on the page; most of it shows the colour exactly.
+        const auto coverPixels = [&] {
+            const QImage shot = Desktop::grab(Desktop::page).convertToFormat(QImage::Format_RGB32);
+            int count = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x)
+                    count += shot.pixelColor(x, y) == colour;
+            }
+            return count;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(coverPixels() > 40 * 40, 20000);
+        Desktop::keepShot(QStringLiteral("music-cover-") + player, Desktop::openPanel);
         pellori.stop();
     }
 

@@ -3,6 +3,8 @@
 //   --name NAME          bus name suffix (org.mpris.MediaPlayer2.NAME)
 //   --status S           Playing, Paused or Stopped
 //   --title T --artist A[,B...] --art URL --length-us N --position-us N
+//   --title-file F --art-file F   the title or the cover address read from a file (UTF-8), for
+//                                 values longer than a command line may be
 //   --shuffle true|false | --no-shuffle
 //   --hang               never answer the player's properties
 // org.pellori.TestPlayer.Calls on the same object returns the player methods called so far.
@@ -12,6 +14,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QFile>
 #include <cstdio>
 
 namespace {
@@ -117,7 +120,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    const QStringList valued = {"name", "status", "title", "artist", "art", "length-us", "position-us", "shuffle"};
+    const QStringList valued = {"name",      "status",      "title",   "artist",     "art",
+                                "length-us", "position-us", "shuffle", "title-file", "art-file"};
     for (const QString &option : valued)
         parser.addOption(QCommandLineOption(option, option, QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("no-shuffle")));
@@ -130,6 +134,19 @@ int main(int argc, char **argv)
     if (parser.isSet(QStringLiteral("artist")))
         player.artists = parser.value(QStringLiteral("artist")).split(QLatin1Char(','));
     player.art = parser.value(QStringLiteral("art"));
+    auto fromFile = [&](const QString &option, QString &value) {
+        if (!parser.isSet(option))
+            return true;
+        QFile file(parser.value(option));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        value = QString::fromUtf8(file.readAll());
+        return true;
+    };
+    if (!fromFile(QStringLiteral("title-file"), player.title) || !fromFile(QStringLiteral("art-file"), player.art)) {
+        std::fprintf(stderr, "test player: cannot read a value file\n");
+        return 1;
+    }
     player.length = parser.value(QStringLiteral("length-us")).toLongLong();
     player.position = parser.value(QStringLiteral("position-us")).toLongLong();
     player.hasShuffle = !parser.isSet(QStringLiteral("no-shuffle"));

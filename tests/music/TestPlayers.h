@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TaggedMp3.h"
 #include "TaggedWav.h"
 
 #include <QDBusArgument>
@@ -8,7 +9,9 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,11 +67,12 @@ public:
     }
 
     QString status() const { return property(QStringLiteral("PlaybackStatus")).toString(); }
-    QString title() const
+    QString metadata(const QString &key) const
     {
         const QVariant metadata = property(QStringLiteral("Metadata"));
-        return qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>()).value(QStringLiteral("xesam:title")).toString();
+        return qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>()).value(key).toString();
     }
+    QString title() const { return metadata(QStringLiteral("xesam:title")); }
 
     // Calls a method of the player (Play, Stop, ...) and waits for its answer.
     void call(const QString &method) const
@@ -130,6 +134,27 @@ inline QString writeTone(const QTemporaryDir &dir, int seconds)
     const QString path = dir.filePath(QStringLiteral("tone.wav"));
     QFile file(path);
     const QByteArray bytes = TaggedWav::make(kToneTitle.toUtf8(), kToneArtist.toUtf8(), seconds);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+}
+
+// A solid square of `colour` as PNG bytes: a cover whose pixels a screenshot can find.
+inline QByteArray coverPng(const QColor &colour)
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The tone as tone.mp3 in `dir`, tagged, with `cover` embedded as its front cover.
+inline QString writeMp3Tone(const QTemporaryDir &dir, int seconds, const QByteArray &cover)
+{
+    const QString path = dir.filePath(QStringLiteral("tone.mp3"));
+    QFile file(path);
+    const QByteArray bytes = TaggedMp3::make(kToneTitle.toUtf8(), kToneArtist.toUtf8(), cover, seconds);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
 }
 

@@ -2,12 +2,14 @@
 #include "support/ManualClock.h"
 
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QtTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -139,6 +141,8 @@ private:
     std::thread m_thread;
 };
 
+const QByteArray kCover = QByteArray("\x89PNG local cover bytes");
+
 struct Outcome {
     bool done = false;
     std::optional<QByteArray> data;
@@ -230,15 +234,14 @@ private slots:
         QVERIFY(!outcome.data);
     }
 
-    void onlyHttpAndHttps_data()
+    void onlyKnownSchemes_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::newRow("file") << "file:///etc/hostname";
         QTest::newRow("ftp") << "ftp://127.0.0.1/cover";
-        QTest::newRow("data") << "data:image/png;base64,iVBORw0KGgo=";
         QTest::newRow("relative") << "cover.png";
+        QTest::newRow("no scheme") << "/etc/hostname";
     }
-    void onlyHttpAndHttps()
+    void onlyKnownSchemes()
     {
         QFETCH(QString, address);
         ManualClock clock;
@@ -248,6 +251,104 @@ private slots:
         QVERIFY(!outcome.done); // always answered later, never inside load()
         QTRY_VERIFY_WITH_TIMEOUT(outcome.done, 20000);
         QVERIFY(!outcome.data);
+    }
+
+    // Local covers: regular files only, wherever a link points, and never a kernel view or a
+    // device, which may never end or block the reader.
+    void localFiles_data()
+    {
+        QTest::addColumn<QString>("address"); // %1 is the fixture folder
+        QTest::addColumn<std::optional<QByteArray>>("expected");
+        const std::optional<QByteArray> none;
+        QTest::newRow("regular file") << "file://%1/cover.png" << std::optional(kCover);
+        QTest::newRow("escaped name") << "file://%1/my%20cover.png" << std::optional(kCover);
+        QTest::newRow("localhost") << "file://localhost%1/cover.png" << std::optional(kCover);
+        QTest::newRow("link to a regular file") << "file://%1/link-cover" << std::optional(kCover);
+        QTest::newRow("exactly the cap")
+            << "file://%1/exact" << std::optional(QByteArray(LinuxArtworkLoader::maximumBytes, '\0'));
+        QTest::newRow("over the cap") << "file://%1/large" << none;
+        QTest::newRow("empty") << "file://%1/empty" << none;
+        QTest::newRow("fifo without a writer") << "file://%1/fifo" << none;
+        QTest::newRow("folder") << "file://%1" << none;
+        QTest::newRow("missing") << "file://%1/missing.png" << none;
+        QTest::newRow("another host") << "file://example.org%1/cover.png" << none;
+        QTest::newRow("device") << "file:///dev/zero" << none;
+        QTest::newRow("link to a device") << "file://%1/link-zero" << none;
+        QTest::newRow("kernel file") << "file:///proc/self/status" << none;
+        QTest::newRow("link into /proc") << "file://%1/link-proc" << none;
+        QTest::newRow("folder link into /proc") << "file://%1/link-proc-self/status" << none;
+        QTest::newRow("sysfs file") << "file:///sys/kernel/uevent_seqnum" << none;
+    }
+    void localFiles()
+    {
+        QFETCH(QString, address);
+        QFETCH(std::optional<QByteArray>, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString root = dir.path();
+        auto write = [&](const QString &name, const QByteArray &bytes) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        };
+        write(QStringLiteral("cover.png"), kCover);
+        write(QStringLiteral("my cover.png"), kCover);
+        write(QStringLiteral("empty"), {});
+        QFile exact(dir.filePath(QStringLiteral("exact")));
+        QVERIFY(exact.open(QIODevice::WriteOnly) && exact.resize(LinuxArtworkLoader::maximumBytes));
+        QFile large(dir.filePath(QStringLiteral("large")));
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(LinuxArtworkLoader::maximumBytes + 1));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("cover.png")), dir.filePath(QStringLiteral("link-cover"))));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("link-zero"))));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/environ"), dir.filePath(QStringLiteral("link-proc"))));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self"), dir.filePath(QStringLiteral("link-proc-self"))));
+
+        ManualClock clock;
+        LinuxArtworkLoader loader(clock);
+        Outcome outcome;
+        loader.load(QUrl(QString(address).replace(QLatin1String("%1"), root), QUrl::StrictMode), [&](std::optional<QByteArray> data) {
+            QVERIFY(!outcome.done);
+            outcome = {true, std::move(data)};
+        });
+        QVERIFY(!outcome.done); // read on a pool thread, answered on this one
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done, 20000);
+        QCOMPARE(outcome.data.has_value(), expected.has_value());
+        if (expected)
+            QVERIFY(*outcome.data == *expected);
+    }
+
+    // Covers carried in the address itself, as some players give embedded pictures.
+    void dataAddresses_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<std::optional<QByteArray>>("expected");
+        const std::optional<QByteArray> none;
+        const QByteArray base64 = kCover.toBase64();
+        QTest::newRow("png") << "data:image/png;base64," + base64 << std::optional(kCover);
+        QTest::newRow("with parameters") << "data:image/jpeg;name=front;base64," + base64 << std::optional(kCover);
+        QTest::newRow("escaped") << "data:image/png;base64," + base64.toPercentEncoding() << std::optional(kCover);
+        QTest::newRow("not an image") << "data:text/plain;base64," + base64 << none;
+        QTest::newRow("not base64") << QByteArray("data:image/png,rawbytes") << none;
+        QTest::newRow("broken base64") << QByteArray("data:image/png;base64,@@@@") << none;
+        QTest::newRow("no payload") << QByteArray("data:image/png;base64,") << none;
+        QTest::newRow("over the cap")
+            << "data:image/png;base64," + QByteArray(LinuxArtworkLoader::maximumBytes + 3, 'x').toBase64() << none;
+    }
+    void dataAddresses()
+    {
+        QFETCH(QByteArray, address);
+        QFETCH(std::optional<QByteArray>, expected);
+        ManualClock clock;
+        LinuxArtworkLoader loader(clock);
+        Outcome outcome;
+        loader.load(QUrl::fromEncoded(address, QUrl::StrictMode),
+                    [&](std::optional<QByteArray> data) { outcome = {true, std::move(data)}; });
+        QVERIFY(!outcome.done);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done, 20000);
+        QCOMPARE(outcome.data.has_value(), expected.has_value());
+        if (expected)
+            QVERIFY(*outcome.data == *expected);
     }
 
     void spotifyCoversComeFromTheImageHost_data()

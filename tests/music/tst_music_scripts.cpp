@@ -1,6 +1,7 @@
 #include "BusMusic.h"
 #include "TestPlayers.h"
 
+#include "platform/linux/LinuxArtworkLoader.h"
 #include "platform/linux/LinuxMprisPlayers.h"
 #include "platform/linux/LinuxRunningApplications.h"
 #include "platform/linux/LinuxScriptRunner.h"
@@ -10,6 +11,8 @@
 #include "support/ManualClock.h"
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -133,7 +136,8 @@ private slots:
                                          << Source::spotify
                                          << "playing\tSong\tAnn, Bo\thttps://open.spotify.com/image/ab\t12.500\t215500\ttrue";
         QTest::newRow("other paused, no shuffle") << "vlc.instance7" << (song + QStringList{"--status", "Paused", "--no-shuffle"})
-                                                  << Source::appleMusic << "paused\tSong\tAnn, Bo\t\t12.500\t215.500\tfalse";
+                                                  << Source::appleMusic
+                                                  << "paused\tSong\tAnn, Bo\thttps://open.spotify.com/image/ab\t12.500\t215.500\tfalse";
         QTest::newRow("stopped") << "spotify" << (song + QStringList{"--status", "Stopped"}) << Source::spotify << "";
         QTest::newRow("no track data") << "mpd" << QStringList{"--status", "Playing"} << Source::appleMusic
                                        << "playing\t\t\t\t0.000\t0.000\tfalse";
@@ -152,6 +156,157 @@ private slots:
         QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
         QVERIFY(result.text);
         QCOMPARE(*result.text, reply);
+    }
+
+    // A player's values cannot move the reply's fields: whatever breaks a line or the reply
+    // becomes a space, and an address holding one is no address.
+    void valuesStayInTheirFields_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("artist");
+        QTest::addColumn<QString>("art");
+        QTest::addColumn<QString>("shownTitle");
+        QTest::addColumn<QString>("shownArtist");
+        QTest::addColumn<bool>("hasArt");
+        const QString art = QStringLiteral("https://example.org/cover.png");
+        QTest::newRow("tab in the title") << "Side A\tLive" << "Ann" << art << "Side A Live" << "Ann" << true;
+        QTest::newRow("tabs everywhere") << "\tA\t\t" << "B\t" << art << " A  " << "B " << true;
+        QTest::newRow("line breaks") << "One\nTwo\r\nThree" << "Ann\rBo" << art << "One Two  Three" << "Ann Bo" << true;
+        QTest::newRow("other control characters")
+            << QStringLiteral("A\u0001B\u001fC\u007fD\u0085E") << "Ann" << art << "A B C D E" << "Ann" << true;
+        QTest::newRow("line and paragraph separators")
+            << QStringLiteral("A\u2028B\u2029C") << "Ann" << art << "A B C" << "Ann" << true;
+        QTest::newRow("tab in the address") << "Song" << "Ann" << "https://example.org/a\tb.png" << "Song" << "Ann" << false;
+        QTest::newRow("line feed in the address")
+            << "Song" << "Ann" << "https://example.org/a.png\nx" << "Song" << "Ann" << false;
+        QTest::newRow("text beyond ASCII is kept") << "Café ☕ 𝄞" << "Ann" << art << "Café ☕ 𝄞" << "Ann" << true;
+    }
+    void valuesStayInTheirFields()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, artist);
+        QFETCH(QString, art);
+        QFETCH(QString, shownTitle);
+        QFETCH(QString, shownArtist);
+        QFETCH(bool, hasArt);
+        auto player = startTestPlayer(QStringLiteral("vlc.instance3"),
+                                      {"--status", "Playing", "--title", title, "--artist", artist, "--art", art,
+                                       "--length-us", "215500000", "--position-us", "12500000", "--shuffle", "true"});
+        QVERIFY(player);
+        BusMusic rig;
+        const ScriptResult reply = rig.runner.run(MusicScripts::statusScript(Source::appleMusic));
+        QVERIFY(reply.text);
+        QCOMPARE(reply.text->count(QLatin1Char('\t')), 6);
+        QVERIFY(!reply.text->contains(QLatin1Char('\n')));
+
+        QSignalSpy tracks(&rig.music, &MusicController::trackChanged);
+        rig.music.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 1, 20000);
+        QVERIFY(rig.music.track());
+        QCOMPARE(rig.music.title(), shownTitle);
+        QCOMPARE(rig.music.artist(), shownArtist);
+        QCOMPARE(rig.music.position(), 12.5);
+        QCOMPARE(rig.music.duration(), 215.5);
+        QVERIFY(rig.music.isPlaying());
+        QVERIFY(rig.music.isShuffling());
+        QCOMPARE(rig.music.track()->artworkURL.has_value(), hasArt);
+        if (hasArt)
+            QCOMPARE(rig.music.track()->artworkURL->toString(), art);
+    }
+
+    // Values are cut to what a line of the page can show before they reach the controller, at a
+    // character's end; addresses too long to be real are dropped.
+    void valuesAreBounded_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("artists");
+        QTest::addColumn<QString>("art");
+        QTest::addColumn<QString>("shownTitle");
+        QTest::addColumn<qsizetype>("artistLength");
+        QTest::addColumn<bool>("hasArt");
+        const qsizetype limit = LinuxScriptRunner::maximumTextLength;
+        const QString a(limit - 1, QLatin1Char('a'));
+        const QString art = QStringLiteral("https://example.org/cover.png");
+        const QString hugeTitle = QString(10 * 1024 * 1024, QLatin1Char('t'));
+        QTest::newRow("ten megabyte title")
+            << hugeTitle << QStringList{"Ann"} << art << hugeTitle.left(limit) << qsizetype(3) << true;
+        QTest::newRow("exactly the limit") << a + "b" << QStringList{"Ann"} << art << a + "b" << qsizetype(3) << true;
+        QTest::newRow("surrogate pair across the cut")
+            << a + QStringLiteral("😀tail") << QStringList{"Ann"} << art << a << qsizetype(3) << true;
+        QTest::newRow("combining mark across the cut")
+            << a + QStringLiteral("e\u0301tail") << QStringList{"Ann"} << art << a << qsizetype(3) << true;
+        QTest::newRow("many artists") << "Song" << QStringList(5000, QStringLiteral("Artist")) << art << "Song"
+                                      << limit << true;
+        QTest::newRow("one long artist")
+            << "Song" << QStringList{QString(100000, QLatin1Char('x'))} << art << "Song" << limit << true;
+        QTest::newRow("address too long")
+            << "Song" << QStringList{"Ann"} << "https://example.org/" + QString(LinuxScriptRunner::maximumUrlLength, 'p')
+            << "Song" << qsizetype(3) << false;
+        QTest::newRow("long data address is kept")
+            << "Song" << QStringList{"Ann"} << "data:image/png;base64," + QString(1024 * 1024, QLatin1Char('A'))
+            << "Song" << qsizetype(3) << true;
+        QTest::newRow("data address too long")
+            << "Song" << QStringList{"Ann"}
+            << "data:image/png;base64," + QString(LinuxScriptRunner::maximumDataUrlLength, QLatin1Char('A')) << "Song"
+            << qsizetype(3) << false;
+    }
+    void valuesAreBounded()
+    {
+        QFETCH(QString, title);
+        QFETCH(QStringList, artists);
+        QFETCH(QString, art);
+        QFETCH(QString, shownTitle);
+        QFETCH(qsizetype, artistLength);
+        QFETCH(bool, hasArt);
+        // Values longer than a command line may be go through files.
+        QTemporaryDir dir;
+        auto file = [&](const QString &name, const QString &value) {
+            QFile out(dir.filePath(name));
+            return out.open(QIODevice::WriteOnly) && out.write(value.toUtf8()) >= 0 ? out.fileName() : QString();
+        };
+        auto player = startTestPlayer(QStringLiteral("vlc.instance8"),
+                                      {"--status", "Playing", "--title-file", file("title", title), "--artist",
+                                       artists.join(QLatin1Char(',')), "--art-file", file("art", art),
+                                       "--length-us", "215500000"});
+        QVERIFY(player);
+        BusMusic rig;
+        const ScriptResult reply = rig.runner.run(MusicScripts::statusScript(Source::appleMusic));
+        QVERIFY(reply.text);
+        QVERIFY(reply.text->size() <= LinuxScriptRunner::maximumReplyLength);
+
+        QSignalSpy tracks(&rig.music, &MusicController::trackChanged);
+        rig.music.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(tracks.count(), 1, 20000);
+        QVERIFY(rig.music.track());
+        QCOMPARE(rig.music.title().size(), shownTitle.size());
+        QCOMPARE(rig.music.title(), shownTitle);
+        QCOMPARE(rig.music.artist().size(), artistLength);
+        QCOMPARE(rig.music.duration(), 215.5);
+        QCOMPARE(rig.music.track()->artworkURL.has_value(), hasArt);
+    }
+
+    // The other player's local cover reaches the page's image through the real loader.
+    void otherPlayersCoverIsShown()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cover.png"));
+        QImage cover(8, 8, QImage::Format_RGB32);
+        cover.fill(QColor(255, 0, 170));
+        QVERIFY(cover.save(path));
+        auto player = startTestPlayer(QStringLiteral("audacious"),
+                                      {"--status", "Paused", "--title", "Song", "--art",
+                                       QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
+        QVERIFY(player);
+        ManualClock clock;
+        LinuxMprisPlayers players;
+        LinuxRunningApplications applications(players);
+        LinuxScriptRunner runner(players);
+        LinuxArtworkLoader loader(clock);
+        MusicController music(clock, applications, runner, loader);
+        music.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(music.hasArtwork(), 20000);
+        QCOMPARE(music.artworkImage().size(), QSize(8, 8));
+        QCOMPARE(music.artworkImage().pixelColor(4, 4), QColor(255, 0, 170));
     }
 
     void playerNotRunningGivesNoResult()

@@ -4,10 +4,13 @@
 
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <functional>
 
 class Clock;
 
-// Cover downloads over http and https, bounded in size and time.
+// Covers over http and https, bounded in size and time; covers in local files (file://, read on a
+// pool thread: regular files only, never under /proc, /sys or /dev); covers carried in the address
+// itself (data:image/...;base64). Every kind is held to the same size.
 class LinuxArtworkLoader : public QObject, public ArtworkLoader
 {
     Q_OBJECT
@@ -24,7 +27,16 @@ public:
     // i.scdn.co/image/ twins do.
     static QUrl fetchAddress(const QUrl &reported);
 
+    // The bytes of a local cover file, or none: see the class comment. Blocks; any thread.
+    static std::optional<QByteArray> readLocalFile(const QString &path);
+    // The image bytes a data: address carries, or none when it is no base64 image or too large.
+    static std::optional<QByteArray> decodeDataUrl(const QUrl &url);
+
 private:
+    void loadHttp(const QUrl &url, Done done);
+    // Runs `work` on a pool thread and hands its answer to `done` on this one.
+    void loadOffThread(std::function<std::optional<QByteArray>()> work, Done done);
+
     Clock &m_clock;
     QNetworkAccessManager m_network;
 };

@@ -7,6 +7,10 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <malloc.h>
+#include <mutex>
 
 namespace {
 
@@ -56,14 +60,62 @@ QStringList toStringList(const QVariant &value)
     return value.toStringList();
 }
 
+// Cuts at most `limit` units off the front of `text`, where a character (a whole grapheme) ends.
+QStringView cut(QStringView text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    // Enough beyond the cut for the finder to see the character that straddles it.
+    const QStringView window = text.first(std::min(text.size(), limit + 64));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(limit);
+    if (finder.isAtBoundary())
+        return text.first(limit);
+    const qsizetype boundary = finder.toPreviousBoundary();
+    return text.first(boundary > 0 ? boundary : limit);
+}
+
+bool breaksTheLine(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line
+        || category == QChar::Separator_Paragraph;
+}
+
 QString seconds(qint64 microseconds) { return QString::number(double(microseconds) / 1e6, 'f', 3); }
 
 } // namespace
+
+QString LinuxScriptRunner::oneLine(QStringView text)
+{
+    QString line = cut(text, maximumTextLength).toString();
+    for (QChar &c : line) {
+        if (breaksTheLine(c))
+            c = QLatin1Char(' ');
+    }
+    return line;
+}
+
+QString LinuxScriptRunner::boundedUrl(const QString &url)
+{
+    const qsizetype limit =
+        url.startsWith(QLatin1String("data:"), Qt::CaseInsensitive) ? maximumDataUrlLength : maximumUrlLength;
+    if (url.size() > limit || std::any_of(url.cbegin(), url.cend(), breaksTheLine))
+        return {};
+    return url;
+}
 
 LinuxScriptRunner::LinuxScriptRunner(const LinuxMprisPlayers &players)
     : m_players(players)
     , m_connection(players.connection())
 {
+    // A player's reply arrives whole however large its values (the bus and the demarshalled copy
+    // on two threads), and is freed a moment later. The allocator's threshold for giving blocks
+    // back to the system rises with each large block freed, so by default a player repeating a
+    // 10 MB title every poll would keep some 30 MB resident for as long as it plays. A fixed
+    // threshold maps every block of a megabyte or more on its own and unmaps it when freed.
+    static std::once_flag fixedThreshold;
+    std::call_once(fixedThreshold, [] { ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
     using MusicScripts::Command;
     for (MusicScripts::Source source : MusicScripts::allSources) {
         Script script;
@@ -153,11 +205,20 @@ ScriptResult LinuxScriptRunner::status(const QDBusMessage &reply, const QString 
     const QVariantMap metadata = toMap(properties.value(QStringLiteral("Metadata")));
     const qint64 length = metadata.value(QStringLiteral("mpris:length")).toLongLong();
     const qint64 position = properties.value(QStringLiteral("Position")).toLongLong();
+    // Artists are joined only as far as the field shows them.
+    QString artists;
+    for (const QString &artist : toStringList(metadata.value(QStringLiteral("xesam:artist")))) {
+        if (artists.size() >= maximumTextLength)
+            break;
+        if (!artists.isEmpty())
+            artists += QStringLiteral(", ");
+        artists += cut(artist, maximumTextLength);
+    }
     const QStringList fields = {
         state,
-        metadata.value(QStringLiteral("xesam:title")).toString(),
-        toStringList(metadata.value(QStringLiteral("xesam:artist"))).join(QStringLiteral(", ")),
-        script.isSpotify ? metadata.value(QStringLiteral("mpris:artUrl")).toString() : QString(),
+        oneLine(metadata.value(QStringLiteral("xesam:title")).toString()),
+        oneLine(artists),
+        boundedUrl(metadata.value(QStringLiteral("mpris:artUrl")).toString()),
         seconds(position),
         script.isSpotify ? QString::number(length / 1000) : seconds(length),
         properties.value(QStringLiteral("Shuffle")).toBool() ? QStringLiteral("true") : QStringLiteral("false"),

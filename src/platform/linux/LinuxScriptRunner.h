@@ -12,9 +12,26 @@
 // Runs the music controller's scripts against MPRIS players on the session bus. It knows the
 // exact texts the controller builds and refuses every other text, so no text is ever interpreted.
 // Of the players other than Spotify it asks the one that plays, else the one paused last.
+// A player's texts are one line each and bounded before they are joined into the reply, so no
+// value can shift the reply's fields or carry a player's megabytes into the program.
 class LinuxScriptRunner : public ScriptRunner
 {
 public:
+    // Title and artist: at most this many UTF-16 units, cut where a character ends.
+    static constexpr qsizetype maximumTextLength = 4096;
+    // A cover address longer than this is dropped; a cut address would name something else.
+    // data: addresses carry the image itself and may be longer.
+    static constexpr qsizetype maximumUrlLength = 16 * 1024;
+    static constexpr qsizetype maximumDataUrlLength = 2 * 1024 * 1024;
+    // No status reply is longer: two texts, one address and four short fields with their tabs.
+    static constexpr qsizetype maximumReplyLength = 2 * maximumTextLength + maximumDataUrlLength + 256;
+
+    // One line of at most `maximumTextLength` units: control characters and line or paragraph
+    // separators become spaces.
+    static QString oneLine(QStringView text);
+    // The address as it is, or nothing when it is too long or holds a control character.
+    static QString boundedUrl(const QString &url);
+
     explicit LinuxScriptRunner(const LinuxMprisPlayers &players);
     ScriptResult run(const QString &source) override;
 
