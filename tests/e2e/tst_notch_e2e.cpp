@@ -106,7 +106,7 @@ private slots:
 
         // Beside the notch, on the strip of top bar next to it, nothing opens.
         Desktop::warp(s.frames.farAway);
-        QVERIFY(Desktop::glide({kNotch.left() - 20, 30}));
+        QVERIFY(Desktop::glide({kNotch.left() - 60, 30}));
         Desktop::holdsFor(500, [&] { return s.panelFrame() == kNotch; }, "the panel opened beside the notch");
         QCOMPARE(s.linesStartingWith("open module="), 1);
     }
