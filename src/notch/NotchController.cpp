@@ -411,6 +411,8 @@ void NotchController::refreshGeometry()
     if (!screen)
         return;
     m_geometry.emplace(std::move(screen));
+    if (m_panel)
+        m_panel->setNotch(m_geometry->size, m_geometry->isRealNotch);
     if (m_isOpen)
         applyOpenFrame(false);
     else

@@ -28,6 +28,8 @@ public:
     // Takes keyboard focus for the panel's fields, without raising other windows.
     virtual void makeKeyAndOrderFront() = 0;
     virtual void setIgnoresMouseEvents(bool ignores) = 0;
+    // The screens changed the notch: the closed face's size, and whether it is a real notch.
+    virtual void setNotch(QSizeF notchSize, bool isRealNotch) = 0;
 };
 
 // Creates the panel and hosts the root view in it.

@@ -521,6 +521,9 @@ private slots:
         QVERIFY(f->controller.geometry()->isRealNotch);
         QCOMPARE(panelOf(*f).frame(), QRectF(2560 + 664, 950, 184, 32));
         QCOMPARE(controllerTimers(*f), 0); // re-laid at once
+        // The panel is told of the real notch: its closed face and its card's top bar follow it.
+        QCOMPARE(panelOf(*f).notchSize, QSizeF(184, 32));
+        QVERIFY(panelOf(*f).isRealNotch);
 
         // No screen at all: the last geometry stays.
         f->screens.list.clear();

@@ -2,8 +2,10 @@
 #include "platform/linux/ScreenCoordinates.h"
 #include "notch/NotchGeometry.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +28,9 @@ private slots:
     void pointerPixelLiesInTheWindowItIsOn_data();
     void pointerPixelLiesInTheWindowItIsOn();
     void singleScreen();
+    void notchAreas_data();
+    void notchAreas();
+    void builtInScreenReportsTheNotch();
     void signalsAreCoalesced();
     void addedMonitorIsListedAndWatched();
 };
@@ -102,6 +107,86 @@ void TestLinuxScreens::singleScreen()
     const NotchGeometry geometry(NotchGeometry::preferredScreen(screens));
     QCOMPARE(geometry.notchRect(), QRectF(661, 958, 190, 24));
     QVERIFY(!geometry.isRealNotch);
+}
+
+void TestLinuxScreens::notchAreas_data()
+{
+    QTest::addColumn<QRectF>("frame");
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<double>("inset");
+    QTest::addColumn<QRectF>("left");
+    QTest::addColumn<QRectF>("right");
+
+    // A 14" panel of 3024 × 1964 pixels: at scale 1, or at scale 2 as 1512 × 982 points.
+    QTest::newRow("scale 1") << QRectF(0, 0, 3024, 1964) << QSize(400, 74) << 1.0 << 74.0
+                             << QRectF(0, 1890, 1312, 74) << QRectF(1712, 1890, 1312, 74);
+    QTest::newRow("scale 2") << QRectF(0, 0, 1512, 982) << QSize(400, 74) << 2.0 << 37.0
+                             << QRectF(0, 945, 656, 37) << QRectF(856, 945, 656, 37);
+    // Left of the primary: global x is negative there.
+    QTest::newRow("scale 2, left of the primary") << QRectF(-1512, 100, 1512, 982) << QSize(400, 74) << 2.0 << 37.0
+                                                  << QRectF(-1512, 1045, 656, 37) << QRectF(-656, 1045, 656, 37);
+    QTest::newRow("scale 1.5") << QRectF(0, 0, 2016, 1309.5) << QSize(360, 63) << 1.5 << 42.0
+                               << QRectF(0, 1267.5, 888, 42) << QRectF(1128, 1267.5, 888, 42);
+}
+
+// The notch becomes what the geometry measures: the inset is its height, the strips beside it leave
+// its width, all in the screen's points.
+void TestLinuxScreens::notchAreas()
+{
+    QFETCH(QRectF, frame);
+    QFETCH(QSize, pixels);
+    QFETCH(qreal, ratio);
+    QFETCH(double, inset);
+    QFETCH(QRectF, left);
+    QFETCH(QRectF, right);
+    const auto areas = LinuxScreens::notchAreas(frame, pixels, ratio);
+    QVERIFY(areas);
+    QCOMPARE(areas->topInset, inset);
+    QCOMPARE(areas->left, left);
+    QCOMPARE(areas->right, right);
+    // No strip left beside a notch as wide as the screen: no notch.
+    QVERIFY(!LinuxScreens::notchAreas(frame, QSize(int(frame.width() * ratio), 74), ratio));
+}
+
+static void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// On a machine whose notch rows are shown, the only screen of a model not in the table (so of no
+// known panel size) is the built-in one and reports its notch; with `none` it reports none.
+void TestLinuxScreens::builtInScreenReportsTheNotch()
+{
+    QTemporaryDir root;
+    const QString base = root.path() + "/sys/firmware/devicetree/base";
+    writeFile(base + "/compatible", "apple,j999\0apple,t9999\0"_qba);
+    writeFile(base + "/aliases/dcp", "/soc/dcp@1\0"_qba);
+    writeFile(base + "/soc/dcp@1/apple,notch-height", "\0\0\0\x3c"_qba); // 60
+    writeFile(root.path() + "/sys/module/appledrm/parameters/show_notch", "Y\n");
+
+    LinuxScreens screens(NotchDetector(root.path()));
+    const auto screen = screens.mainScreen();
+    QCOMPARE(screen->safeAreaTopInset(), 60.0);
+    QCOMPARE(screen->auxiliaryTopLeftArea(), QRectF(0, 922, 566, 60));
+    QCOMPARE(screen->auxiliaryTopRightArea(), QRectF(946, 922, 566, 60));
+    const NotchGeometry geometry(NotchGeometry::preferredScreen(screens));
+    QVERIFY(geometry.isRealNotch);
+    QCOMPARE(geometry.notchRect(), QRectF(566, 922, 380, 60));
+
+    // The rows hidden again (a new mode): read with the next change of the screens.
+    writeFile(root.path() + "/sys/module/appledrm/parameters/show_notch", "N\n");
+    QSignalSpy changed(&screens, &Screens::parametersChanged);
+    emit QGuiApplication::primaryScreen()->geometryChanged(QGuiApplication::primaryScreen()->geometry());
+    QVERIFY(changed.wait());
+    QCOMPARE(screen->safeAreaTopInset(), 0.0);
+    QVERIFY(!screen->auxiliaryTopLeftArea());
+
+    LinuxScreens ignored(NotchDetector(root.path(), QByteArray("none")));
+    QCOMPARE(ignored.mainScreen()->safeAreaTopInset(), 0.0);
 }
 
 void TestLinuxScreens::signalsAreCoalesced()

@@ -83,6 +83,7 @@ private slots:
     void shapesFollowTheRootViewsFace();
     void everyShapeChangeIsSentToOtherClients();
     void aFrameOutsideTheWindowMovesIt();
+    void aRealNotchAfterAScreenChangeIsCoveredAndHungFrom();
     void shadowBandShowsOnlyUnderACompositor();
     void orderOutHidesButASnapNeverUnmaps();
     void takesKeyFocusOnlyWhenAskedAndGivesItBack();
@@ -264,6 +265,34 @@ void TestNotchPanel::aFrameOutsideTheWindowMovesIt()
     panel.panel->setFrame(QRectF(-85, 792, 560, 190), true);
     QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, Desktop::Shape::Input), QRegion(-85, 0, 560, 190), 20000);
     QCOMPARE(serverView(panel.window).geometry, QRect(-101, 0, 592, 190));
+}
+
+// The notch rows shown by a new mode: the strip and the view follow the real notch, and the card
+// hanging from it, taller than the window was made for, still fits.
+void TestNotchPanel::aRealNotchAfterAScreenChangeIsCoveredAndHungFrom()
+{
+    PanelUnderTest panel(QUrl(QStringLiteral("qrc:/Pellori/NotchRootView.qml")));
+    QVERIFY(panel.show());
+    panel.objects.controller.start();
+    QQuickItem *root = panel.window->rootItem();
+    QVERIFY(root);
+
+    panel.panel->setNotch(QSizeF(200, 37), true);
+    QCOMPARE(root->property("notchHeight").toReal(), 37.0);
+    QVERIFY(root->property("isRealNotch").toBool());
+    const QRectF notch(656, 945, 200, 37);
+    panel.panel->setFrame(notch, true);
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, Desktop::Shape::Bounding), QRegion(656, 0, 200, 37), 20000);
+    QCOMPARE(serverShape(panel.window, Desktop::Shape::Input), QRegion(656, 0, 200, 37));
+
+    panel.objects.controller.beginFileDrag();
+    const QRectF open(476, 779, 560, 203);
+    panel.panel->setFrame(open, true);
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, Desktop::Shape::Input), QRegion(476, 0, 560, 203), 20000);
+    QVERIFY(serverView(panel.window).geometry.contains(QRect(476, 0, 560, 203)));
+    QCOMPARE(root->property("openSize").toSizeF(), QSizeF(560, 203));
+    // Nothing of the card is cut off at the foot of the window: its bottom rows show.
+    QVERIFY(serverShape(panel.window, Desktop::Shape::Bounding).contains(QPoint(756, 203 - 16 - 1)));
 }
 
 // A compositor blends the shadow band beside and below the card; it is shown from the moment

@@ -126,8 +126,17 @@ public:
     // Every call in order: "orderOut", "orderFront", "makeKey", "setFrame" (redrawn) or "setFrame:hidden".
     QStringList calls;
     QList<QRectF> frames; // every frame set, in order
+    QSizeF notchSize;     // the last notch the screens gave
+    bool isRealNotch = false;
+    int notchSets = 0;
 
     QRectF frame() const override { return frameValue; }
+    void setNotch(QSizeF size, bool real) override
+    {
+        notchSize = size;
+        isRealNotch = real;
+        ++notchSets;
+    }
     void setFrame(const QRectF &f, bool display) override
     {
         frameValue = f;

@@ -24,6 +24,7 @@ public:
     void orderFront() override;
     void makeKeyAndOrderFront() override;
     void setIgnoresMouseEvents(bool ignores) override { m_window->setIgnoresMouseEvents(ignores); }
+    void setNotch(QSizeF notchSize, bool isRealNotch) override { m_window->setNotch(notchSize, isRealNotch); }
 
     NotchPanel *window() const { return m_window->window(); }
 

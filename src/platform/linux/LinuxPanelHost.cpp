@@ -85,6 +85,15 @@ void LinuxPanelWindow::setIgnoresMouseEvents(bool ignores)
         m_panel->reapplyShapes();
 }
 
+// The window keeps its place and grows, when it must, with the next frame that needs the room.
+void LinuxPanelWindow::setNotch(QSizeF notchSize, bool isRealNotch)
+{
+    m_canvasSize = canvasSize(notchSize);
+    const QSizeF openSize(m_canvasSize.width() - 2 * PanelShape::shadowSide, m_canvasSize.height());
+    m_panel->setNotch(QSize(qRound(notchSize.width()), qRound(notchSize.height())), notchSize.height(), isRealNotch,
+                      openSize);
+}
+
 LinuxPanelHost::LinuxPanelHost(QQmlEngine *engine, QUrl rootView)
     : m_rootView(std::move(rootView))
 {

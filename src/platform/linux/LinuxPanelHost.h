@@ -25,6 +25,7 @@ public:
     void orderFront() override;
     void makeKeyAndOrderFront() override;
     void setIgnoresMouseEvents(bool ignores) override;
+    void setNotch(QSizeF notchSize, bool isRealNotch) override;
 
     NotchPanel *window() const { return m_panel.get(); }
 

@@ -229,6 +229,17 @@ void NotchPanel::setCanvas(const QRect &canvas)
     reapplyShapes();
 }
 
+void NotchPanel::setNotch(QSize notch, qreal notchHeight, bool isRealNotch, const QSizeF &openSize)
+{
+    m_notch = notch;
+    if (m_root) {
+        m_root->setProperty("notchHeight", notchHeight);
+        m_root->setProperty("isRealNotch", isRealNotch);
+        m_root->setProperty("openSize", openSize);
+    }
+    reapplyShapes();
+}
+
 void NotchPanel::reapplyShapes()
 {
     m_shapesApplied = false;

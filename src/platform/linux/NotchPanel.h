@@ -41,6 +41,9 @@ public:
     QRect face() const { return m_face; }
     // Moves and resizes the window itself (a change of screens), keeping the face where it is on screen.
     void setCanvas(const QRect &canvas);
+    // Another notch after a change of screens: the closed strip's size, what the root view is told
+    // of it, and the open card's size it lays its pages out at.
+    void setNotch(QSize notch, qreal notchHeight, bool isRealNotch, const QSizeF &openSize);
     bool isComposited() const;
     // Sets the shapes for the face now shown, when they changed.
     Q_INVOKABLE void applyShapes();

@@ -19,6 +19,16 @@ class PelloriProcess
 public:
     ~PelloriProcess() { stop(); }
 
+    // Where the panel is, in root pixels: the kit's 1512 × 982 screen with the fallback strip
+    // unless the test runs on another screen and says so.
+    struct Frames {
+        QRect closed = Desktop::closedPanel;
+        QRect open = Desktop::openPanel;
+        QPoint onNotch = Desktop::onNotch;
+        QPoint farAway = Desktop::farAway;
+    };
+    Frames frames;
+
     static QString configPath()
     {
         return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Pellori/Pellori.json";
@@ -85,7 +95,7 @@ public:
     // panel mapped under a pointer resting on the strip gets an enter, and opens after the delay.
     void start(const QStringList &extraEnv = {QStringLiteral("PELLORI_DEBUG=")})
     {
-        Desktop::warp(Desktop::farAway);
+        Desktop::warp(frames.farAway);
         QVERIFY(launch(extraEnv));
         QTRY_VERIFY_WITH_TIMEOUT(panel().id != 0, 20000);
         waitClosed();
@@ -136,14 +146,14 @@ public:
     // The hand comes from far below and rests on the notch.
     void approachNotch()
     {
-        Desktop::warp(Desktop::farAway);
-        QVERIFY(Desktop::glide(Desktop::onNotch));
+        Desktop::warp(frames.farAway);
+        QVERIFY(Desktop::glide(frames.onNotch));
     }
     // Rests on the notch and waits for the fully open card.
     void hoverOpen()
     {
         approachNotch();
-        QTRY_COMPARE_WITH_TIMEOUT(panelFrame(), Desktop::openPanel, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(panelFrame(), frames.open, 20000);
     }
     // As hoverOpen, and the program (run with PELLORI_DEBUG) reports one opening more.
     void hoverOpenReported()
@@ -151,7 +161,7 @@ public:
         const int opened = linesStartingWith("open module=");
         STEP(approachNotch());
         QTRY_VERIFY_WITH_TIMEOUT(linesStartingWith("open module=") > opened, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(panelFrame(), Desktop::openPanel, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(panelFrame(), frames.open, 20000);
     }
     // Opens the panel until it opens on `module`. The first look at the players runs right after start-up, beside the
     // hand's movement; an opening before it shows the remembered mode, so the hand leaves and
@@ -169,13 +179,13 @@ public:
     // The hand leaves for the middle of the screen and the panel goes back to the strip.
     void leave()
     {
-        QVERIFY(Desktop::glide({Desktop::onNotch.x(), 600}));
+        QVERIFY(Desktop::glide({frames.onNotch.x(), frames.open.bottom() + 411}));
         waitClosed();
     }
-    void waitClosed() { QTRY_COMPARE_WITH_TIMEOUT(panelFrame(), Desktop::closedPanel, 20000); }
+    void waitClosed() { QTRY_COMPARE_WITH_TIMEOUT(panelFrame(), frames.closed, 20000); }
     void staysOpenFor(int ms)
     {
-        Desktop::holdsFor(ms, [this] { return panelFrame() == Desktop::openPanel; }, "the panel left its open frame");
+        Desktop::holdsFor(ms, [this] { return panelFrame() == frames.open; }, "the panel left its open frame");
     }
 
     void stop()
