@@ -12,6 +12,8 @@ class BenchPanelOpen : public QObject
 
 private slots:
     void residentAfterEveryMode();
+    void startWithShelf_data();
+    void startWithShelf();
     void hoverToOpen()
     {
         constexpr int opens = 10;
@@ -85,6 +87,56 @@ void BenchPanelOpen::residentAfterEveryMode()
         if (line.startsWith("VmRSS") || line.startsWith("Threads"))
             qInfo("%s", line.simplified().constData());
     }
+}
+
+void BenchPanelOpen::startWithShelf_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("100000") << 100000;
+}
+
+// From fork to the closed panel on screen, and resident memory once it is there, with a shelf of
+// `items` files (made here, empty, in one folder of the test's home).
+void BenchPanelOpen::startWithShelf()
+{
+    QFETCH(int, items);
+    PelloriProcess::forgetEverything();
+    const QString folder = QDir::home().filePath(QStringLiteral("shelf-files"));
+    QDir().mkpath(folder);
+    QByteArray json = "[";
+    for (int i = 0; i < items; ++i) {
+        const QString path = folder + QStringLiteral("/file-%1.txt").arg(i);
+        if (!QFileInfo::exists(path)) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        json += (i ? ",\"" : "\"") + path.toUtf8() + '"';
+    }
+    json += ']';
+    PelloriProcess::writeFile(PelloriProcess::dataPath(QStringLiteral("shelf.json")), json);
+
+    Desktop::warp(Desktop::farAway);
+    PelloriProcess s;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(s.launch());
+    while (s.panel().id == 0 && clock.elapsed() < 20000) {
+        s.process().waitForReadyRead(0);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    const double mapped = clock.nsecsElapsed() / 1e6;
+    QVERIFY2(s.panel().id != 0, "no panel");
+    STEP(s.waitClosed());
+    QTest::qWait(1000);
+    QFile status(QStringLiteral("/proc/%1/status").arg(s.process().processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    QByteArray rss;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS"))
+            rss = line.simplified();
+    }
+    qInfo("%d items: fork to panel %.1f ms, %s", items, mapped, rss.constData());
 }
 
 QTEST_MAIN(BenchPanelOpen)

@@ -20,10 +20,26 @@ class FileShelfStore : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY itemsChanged)
 
 public:
-    struct Item {
+    // One file on the shelf. It keeps the URL's local path rather than a QUrl, which costs twice
+    // the memory: a long shelf holds one for every file all day.
+    class Item
+    {
+    public:
+        Item() = default;
+        Item(const QUuid &id, const QUrl &url) : id(id), m_path(url.toLocalFile()) {}
+
         QUuid id;
-        QUrl url; // a local file URL; a folder's ends in a slash
-        bool operator==(const Item &other) const { return id == other.id && url == other.url; }
+        // A local file URL; a folder's ends in a slash.
+        QUrl url() const { return QUrl::fromLocalFile(m_path); }
+        // The URL's local path (a folder's ends in a slash).
+        const QString &localPath() const { return m_path; }
+        bool operator==(const Item &other) const { return id == other.id && m_path == other.m_path; }
+
+    private:
+        friend class FileShelfStore;
+        struct FromPath {};
+        Item(const QUuid &id, QString path, FromPath) : id(id), m_path(std::move(path)) {}
+        QString m_path;
     };
 
     enum Role { IdRole = Qt::UserRole + 1, UrlRole, PathRole, NameRole, MimeTypeRole, UriListRole };
@@ -50,6 +66,7 @@ public:
     static QUrl shelfURL(const QUrl &url);
     // The path written to the file: no scheme, no escapes, no trailing slash.
     static QString storedPath(const QUrl &url);
+    static QString storedPath(QString localPath);
     // The stored paths in a file's bytes (nothing when it is unreadable), and the file's text.
     static std::optional<QStringList> decode(const QByteArray &bytes);
     static QByteArray encode(const QStringList &paths);

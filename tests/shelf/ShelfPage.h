@@ -80,7 +80,7 @@ inline QStringList shelfPaths(const FileShelfStore &shelf)
 {
     QStringList list;
     for (const auto &item : shelf.items())
-        list << FileShelfStore::storedPath(item.url);
+        list << FileShelfStore::storedPath(item.localPath());
     return list;
 }
 

@@ -60,7 +60,7 @@ QStringList paths(const FileShelfStore &shelf)
 {
     QStringList list;
     for (const auto &item : shelf.items())
-        list << FileShelfStore::storedPath(item.url);
+        list << FileShelfStore::storedPath(item.localPath());
     return list;
 }
 
@@ -146,7 +146,7 @@ private slots:
 
         FileShelfStore again(f.shelfPath());
         QCOMPARE(paths(again), QStringList{odd});
-        QCOMPARE(again.items().first().url, QUrl::fromLocalFile(odd));
+        QCOMPARE(again.items().first().url(), QUrl::fromLocalFile(odd));
     }
 
     void folderIsStoredWithoutSlashAndComesBackAsFolder()
@@ -159,13 +159,13 @@ private slots:
             // The same folder with its slash is the same item.
             shelf.add({file(folder + "/")});
             QCOMPARE(shelf.items().size(), 1);
-            QVERIFY(shelf.items().first().url.toString().endsWith("/Projects/"));
+            QVERIFY(shelf.items().first().url().toString().endsWith("/Projects/"));
         }
         QCOMPARE(f.shelfPaths(), QStringList{folder});
 
         FileShelfStore reloaded(f.shelfPath());
         QCOMPARE(reloaded.items().size(), 1);
-        QCOMPARE(reloaded.items().first().url, QUrl::fromLocalFile(folder + "/"));
+        QCOMPARE(reloaded.items().first().url(), QUrl::fromLocalFile(folder + "/"));
         QCOMPARE(reloaded.data(reloaded.index(0), FileShelfStore::NameRole).toString(), QStringLiteral("Projects"));
     }
 
@@ -183,6 +183,36 @@ private slots:
 
         shelf.add({file(c)});
         QCOMPARE(f.shelfPaths(), (QStringList{c, a, a}));
+    }
+
+    // A long shelf is checked in parts: every part keeps its order, its gaps and its folders.
+    void longShelfLoadsInOrderWithoutItsMissingPaths()
+    {
+        Files f;
+        constexpr int count = 20011; // not a multiple of any part's size
+        QStringList stored, kept;
+        QJsonArray array;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("f%1").arg(i);
+            QString path = f.dir.filePath(name);
+            if (i % 1000 == 999)
+                path = f.folder(name);
+            else if (i % 7 != 3)
+                f.make(name, {});
+            if (i % 7 != 3 || i % 1000 == 999)
+                kept << path;
+            array.append(path);
+        }
+        f.writeShelf(QJsonDocument(array).toJson(QJsonDocument::Compact));
+
+        FileShelfStore shelf(f.shelfPath());
+        QCOMPARE(paths(shelf), kept);
+        QSet<QUuid> ids;
+        for (const auto &item : shelf.items()) {
+            ids.insert(item.id);
+            QCOMPARE(item.url().toString().endsWith(QLatin1Char('/')), QFileInfo(item.localPath()).isDir());
+        }
+        QCOMPARE(ids.size(), kept.size());
     }
 
     void everyStartGivesNewIds()
@@ -266,7 +296,7 @@ private slots:
 
         // Removing what is not there still saves.
         f.writeShelf("\"marker\"");
-        shelf.remove(FileShelfStore::Item{QUuid::createUuid(), file(c)});
+        shelf.remove(FileShelfStore::Item(QUuid::createUuid(), file(c)));
         QCOMPARE(paths(shelf), QStringList{c});
         QCOMPARE(f.shelfPaths(), QStringList{c});
 

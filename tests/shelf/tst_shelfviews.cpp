@@ -228,7 +228,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(button(chips[1])->isVisible(), 20000);
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, cross.center().toPoint());
         QCOMPARE(o.shelf.items().size(), 1);
-        QCOMPARE(FileShelfStore::storedPath(o.shelf.items().first().url), o.dir.filePath("a.txt"));
+        QCOMPARE(FileShelfStore::storedPath(o.shelf.items().first().localPath()), o.dir.filePath("a.txt"));
         QVERIFY(QFile::exists(o.dir.filePath("b.txt")));
     }
 

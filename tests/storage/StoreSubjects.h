@@ -80,7 +80,7 @@ public:
     {
         QStringList l;
         for (const FileShelfStore::Item &item : m_store->items())
-            l << FileShelfStore::storedPath(item.url);
+            l << FileShelfStore::storedPath(item.localPath());
         return l;
     }
     std::optional<QStringList> decode(const QByteArray &bytes) const override { return FileShelfStore::decode(bytes); }
