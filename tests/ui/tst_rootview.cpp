@@ -91,6 +91,13 @@ private:
             fixture->preferences.setEnabled(m, modules.contains(m));
     }
 
+    // keyClicks() takes widgets only; the texts typed here are ASCII.
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(view.get(), char(c.unicode()));
+    }
+
     void click(QQuickItem *item)
     {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -295,6 +302,61 @@ private slots:
         fixture->controller.close(false);
         QVERIFY(settle());
         QCOMPARE(ofType("TasksView"), tasks);
+    }
+
+    // The pages are built once, but each shows anew as a new one would: what was left typed in
+    // the composer and in the clock is gone, and the length half typed is not applied.
+    void fieldsStartEmptyEachTimeThePageShows_data()
+    {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("closed and opened again") << true;
+        QTest::newRow("another mode and back") << false;
+    }
+    void fieldsStartEmptyEachTimeThePageShows()
+    {
+        QFETCH(bool, byClosing);
+        configureOnly({NotchModule::tasks, NotchModule::files});
+        fixture->controller.select(NotchModule::tasks);
+        QVERIFY(show(QSize(560, 190)));
+        root()->setProperty("isPrebuilt", true);
+        QTRY_COMPARE(root()->property("prebuiltPages").toInt(), 4);
+        view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QVERIFY(open());
+        QQuickItem *composer = find(root(), QStringLiteral("composerField"));
+        QQuickItem *clock = find(root(), QStringLiteral("clockField"));
+        QTRY_VERIFY_WITH_TIMEOUT(composer->hasActiveFocus(), 20000);
+        type(QStringLiteral("half typed"));
+        QCOMPARE(composer->property("text").toString(), QStringLiteral("half typed"));
+        click(clock);
+        QVERIFY(clock->hasActiveFocus());
+        type(QStringLiteral("12"));
+        QCOMPARE(clock->property("text").toString(), QStringLiteral("12"));
+
+        if (byClosing) {
+            fixture->controller.close(false);
+            QVERIFY(settle());
+            const QRectF notch = fixture->controller.geometry()->notchRect();
+            fixture->monitors.moveTo(notch.center() + QPointF(0, 400));
+            fixture->monitors.moveTo(notch.center());
+            fixture->clock.advance(0.1);
+            QVERIFY(fixture->controller.isOpen());
+        } else {
+            fixture->controller.cycle(1);
+            QVERIFY(settle());
+            fixture->controller.cycle(-1);
+        }
+        QVERIFY(settle());
+        QCOMPARE(find(root(), QStringLiteral("composerField")), composer);
+        QCOMPARE(composer->property("text").toString(), QString());
+        QVERIFY(find(root(), QStringLiteral("composerPlaceholder")));
+        QCOMPARE(clock->property("text").toString(), QStringLiteral("25:00"));
+        QCOMPARE(fixture->focusTimer.duration(), 1500.0);
+        QTRY_VERIFY_WITH_TIMEOUT(composer->hasActiveFocus(), 20000);
+
+        // Return in the fresh composer adds nothing.
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        QCOMPARE(fixture->store.count(), 0);
     }
 
     void pageFollowsTheModeWithItsObjects_data()
