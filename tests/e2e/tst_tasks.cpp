@@ -122,6 +122,31 @@ private slots:
         QVERIFY(tipShows());
     }
 
+    // An emoji in a title draws in its colours, with the software scene graph most machines get
+    // (the packages bring a colour emoji font): a red tomato in the row, not an empty box.
+    void emojiInATitleDrawsInColour()
+    {
+        PelloriProcess::writeFile(PelloriProcess::dataPath("todos.json"),
+                                  R"([{"id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "title": "\uD83C\uDF45 Tomatoes", "isDone": false}])");
+        PelloriProcess s;
+        STEP(s.start({QStringLiteral("PELLORI_DEBUG="), QStringLiteral("QT_QUICK_BACKEND=software")}));
+        STEP(s.hoverOpen());
+        // The first row, below the 38 high composer, in the to-do section left of the timer.
+        const QRect row(Desktop::page.x(), Desktop::page.y() + 38, 200, 28);
+        const auto redPixels = [&] {
+            const QImage shot = Desktop::grab(row);
+            int red = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c(shot.pixel(x, y));
+                    red += c.red() > 180 && c.green() < 100 && c.blue() < 100;
+                }
+            return red;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(redPixels() > 10, 20000);
+        Desktop::keepShot(QStringLiteral("emoji-row"), row);
+    }
+
     // The end of a countdown sounds: the program finds its sound module beside it and loads it
     // then, not at start-up (tst_linuxsoundplayer plays through the same module).
     void countdownEndLoadsTheSoundModule()
