@@ -20,7 +20,7 @@ Item {
                                        ? Qt.rect(tipWindow.item.x, tipWindow.item.y, tipWindow.item.width, tipWindow.item.height)
                                        : Qt.rect(0, 0, 0, 0)
 
-    readonly property bool windowed: Qt.platform.pluginName !== "wayland" && Qt.platform.pluginName !== "wayland-egl"
+    readonly property bool windowed: !Qt.platform.pluginName.startsWith("wayland")
     // Space kept to the screen's edges and to the item.
     readonly property int margin: 6
     readonly property int gap: 3
