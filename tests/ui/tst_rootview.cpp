@@ -7,6 +7,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScreen>
 #include <QSGRendererInterface>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -442,6 +443,29 @@ private slots:
             QTest::mouseMove(view.get(), QPoint(10, 150));
             QTRY_VERIFY_WITH_TIMEOUT(!tip->property("visible").toBool(), 20000);
         }
+    }
+
+    // A tip that would run off the screen is kept inside it, 6 from the edge; at the screen's top
+    // it comes up below its item instead of above.
+    void tipStaysInsideTheScreen()
+    {
+        QVERIFY(show(QSize(560, 190)));
+        const QRect screen = view->screen()->geometry();
+        view->setPosition(screen.right() + 1 - 560, screen.top());
+        QTRY_COMPARE(view->x(), screen.right() + 1 - 560);
+        QVERIFY(open());
+        QQuickItem *button = find(root(), QStringLiteral("settingsButton"));
+        QObject *tip = button->findChild<QObject *>(QStringLiteral("settingsTip"));
+        const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseMove(view.get(), centre + QPoint(1, 0));
+        QTest::mouseMove(view.get(), centre);
+        QTRY_VERIFY_WITH_TIMEOUT(tip->property("opened").toBool(), 20000);
+        const QRectF shown = tip->property("screenRect").toRectF();
+        const QRectF item(button->mapToGlobal(QPointF(0, 0)), button->size());
+        QVERIFY2(qFuzzyCompare(shown.right(), screen.right() + 1 - 6.0), qPrintable(QDebug::toString(shown)));
+        QVERIFY(shown.left() > screen.left());
+        QVERIFY(shown.center().x() < item.center().x() - 1); // moved in from above its item
+        QCOMPARE(shown.top(), item.bottom() + 3);
     }
 
     // The switcher alone, over the real controller and preferences.
