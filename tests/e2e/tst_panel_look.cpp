@@ -184,19 +184,22 @@ private slots:
                 Desktop::click();
             }
         }
-        QTRY_VERIFY_WITH_TIMEOUT(tipsOf(pellori).size() == 1, 20000);
-        // Drawn once its width is the text's: wait for the light fill at its far end.
-        const QRect tip = tipsOf(pellori).first().geometry;
-        QTRY_VERIFY_WITH_TIMEOUT(QColor(Desktop::grab().pixel(tip.right() - 3, tip.center().y())).lightness() > 200, 20000);
+        // Room for the whole text on one line (the test's default font is the program's), with
+        // the padding and the shadow. (After the click the same tip grows to its new text.)
+        const int advance = QFontMetrics(QGuiApplication::font()).horizontalAdvance(text);
+        const auto tipNow = [&] {
+            const QList<Desktop::Window> tips = tipsOf(pellori);
+            return tips.size() == 1 ? tips.first().geometry : QRect();
+        };
+        QRect tip;
+        QTRY_VERIFY_WITH_TIMEOUT((tip = tipNow()).width() >= advance + 12, 20000);
+        QVERIFY(tip.width() <= advance + 12 + 4);
+        // Drawn at that size: wait for the light fill at its far end, above the text.
+        QTRY_VERIFY_WITH_TIMEOUT(QColor(Desktop::grab().pixel(tip.right() - 3, tip.top() + 2)).lightness() > 200, 20000);
         Desktop::keepShot(QStringLiteral("tip-") + which, tip.adjusted(-20, -20, 20, 20));
 
         const QRect screen(0, 0, Desktop::kScreenWidth, 982);
         QVERIFY2(screen.contains(tip), qPrintable(QDebug::toString(tip)));
-        // Room for the whole text on one line (the test's default font is the program's), with
-        // the padding and the shadow.
-        const int advance = QFontMetrics(QGuiApplication::font()).horizontalAdvance(text);
-        QVERIFY2(tip.width() >= advance + 12, qPrintable(QStringLiteral("%1 < %2").arg(tip.width()).arg(advance + 12)));
-        QVERIFY(tip.width() <= advance + 12 + 4);
 
         // Every edge of the box is drawn: its border, and its light inside along the middle row.
         const QImage shot = Desktop::grab(tip);
