@@ -1,7 +1,6 @@
 import Pellori
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Shapes
 
 // The files page: the AirDrop zone, a hairline, and the shelf of chips (or a dashed
 // placeholder while the shelf is empty), each shown as its component is enabled.
@@ -51,35 +50,13 @@ Item {
 
             readonly property real radius: 10
 
-            // A 1-wide dashed outline inside the edge: the path runs half a point in.
-            Shape {
-                id: outline
-                objectName: "placeholderShape"
+            DashedRoundedRectangle {
+                objectName: "placeholderOutline"
                 anchors.fill: parent
-                layer.enabled: true
-                layer.samples: 4
-                readonly property real l: 0.5
-                readonly property real t: 0.5
-                readonly property real rr: width - 0.5
-                readonly property real b: height - 0.5
-                readonly property real r: placeholder.radius - 0.5
-                ShapePath {
-                    objectName: "placeholderOutline"
-                    strokeColor: Qt.rgba(Palette.primaryText.r, Palette.primaryText.g, Palette.primaryText.b, 0.14)
-                    strokeWidth: 1
-                    strokeStyle: ShapePath.DashLine
-                    dashPattern: [4, 4]
-                    fillColor: "transparent"
-                    startX: outline.l + outline.r; startY: outline.t
-                    PathLine { x: outline.rr - outline.r; y: outline.t }
-                    PathArc { x: outline.rr; y: outline.t + outline.r; radiusX: outline.r; radiusY: outline.r }
-                    PathLine { x: outline.rr; y: outline.b - outline.r }
-                    PathArc { x: outline.rr - outline.r; y: outline.b; radiusX: outline.r; radiusY: outline.r }
-                    PathLine { x: outline.l + outline.r; y: outline.b }
-                    PathArc { x: outline.l; y: outline.b - outline.r; radiusX: outline.r; radiusY: outline.r }
-                    PathLine { x: outline.l; y: outline.t + outline.r }
-                    PathArc { x: outline.l + outline.r; y: outline.t; radiusX: outline.r; radiusY: outline.r }
-                }
+                radius: placeholder.radius
+                strokeColor: Qt.rgba(Palette.primaryText.r, Palette.primaryText.g, Palette.primaryText.b, 0.14)
+                strokeWidth: 1
+                dashPattern: [4, 4]
             }
 
             Text {

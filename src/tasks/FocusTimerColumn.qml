@@ -39,6 +39,17 @@ Item {
     }
 
     Component.onCompleted: if (!focusTimer.isRunning) showRemaining()
+    // Hidden with a length half typed: it is dropped, not applied, and the column comes back as a
+    // new one would, showing the time left.
+    onVisibleChanged: {
+        if (visible)
+            return
+        draft = ""
+        if (field.activeFocus)
+            field.focus = false
+        else if (!focusTimer.isRunning)
+            showRemaining()
+    }
     Component.onDestruction: if (isEditing) controller.isPinned = false
 
     Connections {

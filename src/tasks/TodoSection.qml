@@ -15,7 +15,14 @@ Item {
     // While the composer has the caret the panel stays open.
     onIsComposerFocusedChanged: controller.isPinned = isComposerFocused
     Component.onCompleted: composer.forceActiveFocus()
-    onVisibleChanged: if (visible) composer.forceActiveFocus()
+    // The pages are built once and kept: a page shown anew starts with an empty composer, as a
+    // new one would, so that a title left half typed is not added by the next Return.
+    onVisibleChanged: {
+        if (visible)
+            composer.forceActiveFocus()
+        else
+            draft = ""
+    }
     // A page torn down with the caret in it must not leave the panel pinned.
     Component.onDestruction: if (isComposerFocused) controller.isPinned = false
 

@@ -122,15 +122,25 @@ private slots:
         QVERIFY(motif[0] & hasFunctions);
         QCOMPARE(motif[1] & (minimise | maximise), 0u);
 
-        // What the window manager grants. (Openbox keeps minimise whatever the hints say; the
-        // desktops' window managers drop it.)
+        // Nor do its decorations: no minimise or maximise button.
+        constexpr uint32_t hasDecorations = 2, minimiseButton = 32, maximiseButton = 64;
+        QVERIFY(motif.size() >= 3);
+        QVERIFY(motif[0] & hasDecorations);
+        QCOMPARE(motif[2] & (minimiseButton | maximiseButton), 0u);
+
+        // What the window manager grants. Openbox keeps minimise whatever the hints say (its
+        // source leaves that part of them out on purpose); xfwm4 and the desktops' window
+        // managers drop it.
         QTRY_VERIFY_WITH_TIMEOUT(!Desktop::atoms(id, "_NET_WM_ALLOWED_ACTIONS").isEmpty(), 20000);
         const QList<Desktop::WindowId> allowed = Desktop::atoms(id, "_NET_WM_ALLOWED_ACTIONS");
         QVERIFY(allowed.contains(Desktop::atom("_NET_WM_ACTION_CLOSE")));
         QVERIFY(allowed.contains(Desktop::atom("_NET_WM_ACTION_MOVE")));
-        for (const char *refused : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
-                                    "_NET_WM_ACTION_RESIZE"})
-            QVERIFY2(!allowed.contains(Desktop::atom(refused)), refused);
+        QList<const char *> refused{"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                    "_NET_WM_ACTION_RESIZE"};
+        if (Desktop::windowManagerName() != QLatin1String("Openbox"))
+            refused << "_NET_WM_ACTION_MINIMIZE";
+        for (const char *action : refused)
+            QVERIFY2(!allowed.contains(Desktop::atom(action)), action);
     }
 
     void contentIsNeverCutOff()

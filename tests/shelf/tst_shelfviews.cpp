@@ -11,11 +11,11 @@ constexpr QSize pageSize(528, 120);
 QRgb colorOf(QObject *object, const char *name = "color") { return object->property(name).value<QColor>().rgba(); }
 int alphaPercent(QRgb color) { return qRound(qAlpha(color) * 100 / 255.0); }
 
-// The text of an item's own tooltip (a popup, so no visual child of it).
+// The text of an item's own tooltip.
 QString toolTipOf(QObject *item)
 {
     for (QObject *child : item->children()) {
-        if (child->inherits("QQuickToolTip"))
+        if (QByteArray(child->metaObject()->className()).startsWith("HoverTip"))
             return child->property("text").toString();
     }
     return QStringLiteral("<no tooltip>");
@@ -98,13 +98,12 @@ private slots:
         const QRectF box = sceneRect(ViewItems::find(view.get(), "shelfPlaceholder"));
         QVERIFY((sceneRect(text).center() - box.center()).manhattanLength() <= 1); // centring rounds to pixels
 
-        QQuickItem *shape = ViewItems::find(view.get(), "placeholderShape");
-        QVERIFY(shape);
-        QObject *outline = shape->findChild<QObject *>("placeholderOutline");
+        QQuickItem *outline = ViewItems::find(view.get(), "placeholderOutline");
         QVERIFY(outline);
+        QCOMPARE(sceneRect(outline), box);
+        QCOMPARE(outline->property("radius").toReal(), 10.0);
         QCOMPARE(outline->property("strokeWidth").toReal(), 1.0);
         QCOMPARE(outline->property("dashPattern").value<QList<qreal>>(), (QList<qreal>{4, 4}));
-        QCOMPARE(outline->property("fillColor").value<QColor>().alpha(), 0);
         const QRgb stroke = colorOf(outline, "strokeColor");
         QCOMPARE(qRgb(qRed(stroke), qGreen(stroke), qBlue(stroke)), Palette::primaryText().rgb());
         QCOMPARE(alphaPercent(stroke), 14);

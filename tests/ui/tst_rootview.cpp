@@ -7,6 +7,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScreen>
 #include <QSGRendererInterface>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -89,6 +90,13 @@ private:
     {
         for (NotchModule m : Notch::allModules())
             fixture->preferences.setEnabled(m, modules.contains(m));
+    }
+
+    // keyClicks() takes widgets only; the texts typed here are ASCII.
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(view.get(), char(c.unicode()));
     }
 
     void click(QQuickItem *item)
@@ -297,6 +305,61 @@ private slots:
         QCOMPARE(ofType("TasksView"), tasks);
     }
 
+    // The pages are built once, but each shows anew as a new one would: what was left typed in
+    // the composer and in the clock is gone, and the length half typed is not applied.
+    void fieldsStartEmptyEachTimeThePageShows_data()
+    {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("closed and opened again") << true;
+        QTest::newRow("another mode and back") << false;
+    }
+    void fieldsStartEmptyEachTimeThePageShows()
+    {
+        QFETCH(bool, byClosing);
+        configureOnly({NotchModule::tasks, NotchModule::files});
+        fixture->controller.select(NotchModule::tasks);
+        QVERIFY(show(QSize(560, 190)));
+        root()->setProperty("isPrebuilt", true);
+        QTRY_COMPARE(root()->property("prebuiltPages").toInt(), 4);
+        view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QVERIFY(open());
+        QQuickItem *composer = find(root(), QStringLiteral("composerField"));
+        QQuickItem *clock = find(root(), QStringLiteral("clockField"));
+        QTRY_VERIFY_WITH_TIMEOUT(composer->hasActiveFocus(), 20000);
+        type(QStringLiteral("half typed"));
+        QCOMPARE(composer->property("text").toString(), QStringLiteral("half typed"));
+        click(clock);
+        QVERIFY(clock->hasActiveFocus());
+        type(QStringLiteral("12"));
+        QCOMPARE(clock->property("text").toString(), QStringLiteral("12"));
+
+        if (byClosing) {
+            fixture->controller.close(false);
+            QVERIFY(settle());
+            const QRectF notch = fixture->controller.geometry()->notchRect();
+            fixture->monitors.moveTo(notch.center() + QPointF(0, 400));
+            fixture->monitors.moveTo(notch.center());
+            fixture->clock.advance(0.1);
+            QVERIFY(fixture->controller.isOpen());
+        } else {
+            fixture->controller.cycle(1);
+            QVERIFY(settle());
+            fixture->controller.cycle(-1);
+        }
+        QVERIFY(settle());
+        QCOMPARE(find(root(), QStringLiteral("composerField")), composer);
+        QCOMPARE(composer->property("text").toString(), QString());
+        QVERIFY(find(root(), QStringLiteral("composerPlaceholder")));
+        QCOMPARE(clock->property("text").toString(), QStringLiteral("25:00"));
+        QCOMPARE(fixture->focusTimer.duration(), 1500.0);
+        QTRY_VERIFY_WITH_TIMEOUT(composer->hasActiveFocus(), 20000);
+
+        // Return in the fresh composer adds nothing.
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        QCOMPARE(fixture->store.count(), 0);
+    }
+
     void pageFollowsTheModeWithItsObjects_data()
     {
         QTest::addColumn<QString>("module");
@@ -380,6 +443,29 @@ private slots:
             QTest::mouseMove(view.get(), QPoint(10, 150));
             QTRY_VERIFY_WITH_TIMEOUT(!tip->property("visible").toBool(), 20000);
         }
+    }
+
+    // A tip that would run off the screen is kept inside it, 6 from the edge; at the screen's top
+    // it comes up below its item instead of above.
+    void tipStaysInsideTheScreen()
+    {
+        QVERIFY(show(QSize(560, 190)));
+        const QRect screen = view->screen()->geometry();
+        view->setPosition(screen.right() + 1 - 560, screen.top());
+        QTRY_COMPARE(view->x(), screen.right() + 1 - 560);
+        QVERIFY(open());
+        QQuickItem *button = find(root(), QStringLiteral("settingsButton"));
+        QObject *tip = button->findChild<QObject *>(QStringLiteral("settingsTip"));
+        const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseMove(view.get(), centre + QPoint(1, 0));
+        QTest::mouseMove(view.get(), centre);
+        QTRY_VERIFY_WITH_TIMEOUT(tip->property("opened").toBool(), 20000);
+        const QRectF shown = tip->property("screenRect").toRectF();
+        const QRectF item(button->mapToGlobal(QPointF(0, 0)), button->size());
+        QVERIFY2(qFuzzyCompare(shown.right(), screen.right() + 1 - 6.0), qPrintable(QDebug::toString(shown)));
+        QVERIFY(shown.left() > screen.left());
+        QVERIFY(shown.center().x() < item.center().x() - 1); // moved in from above its item
+        QCOMPARE(shown.top(), item.bottom() + 3);
     }
 
     // The switcher alone, over the real controller and preferences.

@@ -1,6 +1,7 @@
 #include "support/ViewItems.h"
 
 #include "ui/BottomRoundedRectangle.h"
+#include "ui/DashedRoundedRectangle.h"
 #include "ui/Palette.h"
 #include "ui/ShapeShadow.h"
 
@@ -17,6 +18,7 @@
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -173,6 +175,59 @@ private slots:
         QVERIFY(at(299, 0).lightness() > 200);
         QCOMPARE(at(1, 58), grey);               // rounded bottom corners
         QCOMPARE(at(298, 58), grey);
+    }
+
+    // The software scene graph, as most machines without a GPU get it: dashes of 4 and gaps of 4
+    // along every straight edge, inside the box, nothing inside or in the rounded corners' cut.
+    void dashedOutlineDrawsOnTheSoftwareSceneGraph()
+    {
+        const QColor grey(128, 128, 128);
+        QQuickWindow window;
+        window.setColor(grey);
+        window.resize(200, 76);
+        DashedRoundedRectangle outline(window.contentItem());
+        outline.setSize(QSizeF(200, 76));
+        outline.setRadius(10);
+        outline.setStrokeColor(Qt::white);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+        const QImage image = window.grabWindow();
+        QCOMPARE(image.size(), QSize(200, 76));
+        const auto lit = [&](int x, int y) { return QColor(image.pixel(x, y)).lightness() > 200; };
+
+        // The straight part of each edge, one pixel wide: runs of 4 lit and 4 unlit pixels.
+        const auto runsAlong = [&](int count, const std::function<bool(int)> &at) {
+            QList<int> runs;
+            bool current = at(0);
+            int length = 0;
+            for (int i = 0; i < count; ++i) {
+                if (at(i) == current) {
+                    ++length;
+                } else {
+                    runs << length;
+                    current = !current;
+                    length = 1;
+                }
+            }
+            runs.removeFirst(); // the ends are cut anywhere in a run
+            return runs;
+        };
+        const QList<std::pair<const char *, QList<int>>> edges{
+            {"top", runsAlong(170, [&](int i) { return lit(15 + i, 0); })},
+            {"bottom", runsAlong(170, [&](int i) { return lit(15 + i, 75); })},
+            {"left", runsAlong(46, [&](int i) { return lit(0, 15 + i); })},
+            {"right", runsAlong(46, [&](int i) { return lit(199, 15 + i); })},
+        };
+        for (const auto &[name, runs] : edges) {
+            QVERIFY2(runs.size() >= 8, name);
+            for (int r = 0; r + 1 < runs.size(); ++r)
+                QVERIFY2(runs[r] >= 3 && runs[r] <= 5, name);
+        }
+        QCOMPARE(QColor(image.pixel(100, 1)), grey); // the line is one pixel, inside the edge
+        QCOMPARE(QColor(image.pixel(100, 38)), grey); // no fill
+        QCOMPARE(QColor(image.pixel(0, 0)), grey);   // rounded corners
+        QCOMPARE(QColor(image.pixel(199, 75)), grey);
     }
 
     void blurSpreadsTheMaskLikeAGaussian()

@@ -348,6 +348,14 @@ WindowId topmost()
     return order.isEmpty() ? 0 : order.constLast();
 }
 
+QString windowManagerName()
+{
+    const QList<WindowId> check = listProperty(WindowId(root()), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (check.size() != 1)
+        return {};
+    return QString::fromUtf8(property(check.first(), "_NET_WM_NAME", atom("UTF8_STRING")));
+}
+
 bool isManaged(WindowId window)
 {
     return listProperty(WindowId(root()), "_NET_CLIENT_LIST", XA_WINDOW).contains(window);

@@ -102,6 +102,8 @@ QList<std::uint32_t> listProperty(WindowId window, const char *name, WindowId ty
 QList<WindowId> atoms(WindowId window, const char *name);
 QList<WindowId> stacking(); // the client windows from bottom to top
 WindowId topmost();         // the top client window, or 0
+// The running window manager's name as it gives it ("Openbox", "Xfwm4"), or nothing without one.
+QString windowManagerName();
 bool isManaged(WindowId window);
 // Managed and framed: the window manager acts on requests about it.
 bool isFramed(WindowId window);
