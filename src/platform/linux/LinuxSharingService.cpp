@@ -1,0 +1,190 @@
+#include "LinuxSharingService.h"
+
+#include <QCursor>
+#include <QDBusArgument>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QFileInfo>
+#include <QMenu>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kService = QStringLiteral("org.kde.kdeconnect");
+const QString kDaemonPath = QStringLiteral("/modules/kdeconnect");
+const QString kDevicePathPrefix = QStringLiteral("/modules/kdeconnect/devices/");
+const QString kSharePlugin = QStringLiteral("kdeconnect_share");
+
+// A daemon busy with a transfer still answers well within this.
+constexpr int defaultTimeoutMs = 5000;
+
+QDBusMessage methodCall(const QString &path, const QString &interface, const QString &method)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, interface, method);
+    // A click must not start the daemon: freshly up, it has not found any device yet.
+    call.setAutoStartService(false);
+    return call;
+}
+
+// The ids become object paths: anything else is no device of a daemon that behaves.
+bool isDeviceId(const QString &id)
+{
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_]{1,128}$"));
+    return valid.match(id).hasMatch();
+}
+
+bool isNoService(const QDBusError &error)
+{
+    return error.type() == QDBusError::ServiceUnknown
+        || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+}
+
+QByteArray errorText(const QDBusError &error)
+{
+    return (error.name() + QStringLiteral(": ") + error.message()).toUtf8().simplified();
+}
+
+// The devices that are to answer, and those that did with the share plugin loaded.
+struct Lookup {
+    qsizetype waiting = 0;
+    QList<LinuxSharingService::Device> withShare;
+    QStringList files;
+};
+
+} // namespace
+
+LinuxSharingService::LinuxSharingService(QObject *parent)
+    : LinuxSharingService(QDBusConnection::sessionBus(), defaultTimeoutMs, parent)
+{
+}
+
+LinuxSharingService::LinuxSharingService(const QDBusConnection &bus, int timeoutMs, QObject *parent)
+    : QObject(parent)
+    , m_bus(bus)
+    , m_timeoutMs(timeoutMs)
+    , m_debug(qEnvironmentVariableIsSet("PELLORI_DEBUG"))
+{
+}
+
+LinuxSharingService::~LinuxSharingService() { delete m_menu; }
+
+void LinuxSharingService::perform(const QList<QUrl> &urls)
+{
+    // The share plugin sends files; a folder would arrive as a broken file.
+    QStringList files;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            files << QString::fromUtf8(url.toEncoded());
+    }
+    if (files.isEmpty())
+        return;
+    if (!m_bus.isConnected()) {
+        debugLine("share unavailable");
+        return;
+    }
+    QDBusMessage call = methodCall(kDaemonPath, QStringLiteral("org.kde.kdeconnect.daemon"), QStringLiteral("deviceNames"));
+    call << true << true; // reachable, paired
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_timeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, files](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            const QDBusError error(reply);
+            debugLine(isNoService(error) ? QByteArray("share unavailable") : "share failed: " + errorText(error));
+            return;
+        }
+        QMap<QString, QString> names;
+        const QVariant first = reply.arguments().value(0);
+        if (reply.signature() != QLatin1String("a{ss}") || !first.canConvert<QDBusArgument>()) {
+            debugLine("share failed: device list of type " + reply.signature().toUtf8());
+            return;
+        }
+        first.value<QDBusArgument>() >> names;
+        QList<Device> devices;
+        for (auto it = names.cbegin(); it != names.cend(); ++it) {
+            if (isDeviceId(it.key()))
+                devices.append({it.key(), it.value().simplified().left(200)});
+        }
+        devicesFound(devices, files);
+    });
+}
+
+// Only the devices whose share plugin is loaded take files (the user may have turned it off).
+void LinuxSharingService::devicesFound(QList<Device> devices, const QStringList &files)
+{
+    if (devices.isEmpty()) {
+        debugLine("share unavailable");
+        return;
+    }
+    auto lookup = std::make_shared<Lookup>();
+    lookup->waiting = devices.size();
+    lookup->files = files;
+    for (const Device &device : devices) {
+        QDBusMessage call = methodCall(kDevicePathPrefix + device.id, QStringLiteral("org.kde.kdeconnect.device"),
+                                       QStringLiteral("hasPlugin"));
+        call << kSharePlugin;
+        auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_timeoutMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, device, lookup](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            const QDBusMessage reply = w->reply();
+            if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool())
+                lookup->withShare.append(device);
+            else if (reply.type() != QDBusMessage::ReplyMessage)
+                debugLine("share failed: " + errorText(QDBusError(reply)));
+            if (--lookup->waiting > 0)
+                return;
+            QList<Device> found = lookup->withShare;
+            std::sort(found.begin(), found.end(), [](const Device &a, const Device &b) {
+                return a.name.localeAwareCompare(b.name) < 0 || (a.name == b.name && a.id < b.id);
+            });
+            if (found.isEmpty())
+                debugLine("share unavailable");
+            else if (found.size() == 1)
+                send(found.first(), lookup->files);
+            else
+                choose(found, lookup->files);
+        });
+    }
+}
+
+void LinuxSharingService::choose(const QList<Device> &devices, const QStringList &files)
+{
+    delete m_menu;
+    auto *menu = new QMenu;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("shareMenu"));
+    for (const Device &device : devices) {
+        QAction *action = menu->addAction(device.name.isEmpty() ? device.id : device.name);
+        connect(action, &QAction::triggered, this, [this, device, files] { send(device, files); });
+    }
+    m_menu = menu;
+    menu->popup(QCursor::pos());
+    debugLine("share menu devices=" + QByteArray::number(devices.size()));
+    emit menuShown();
+}
+
+void LinuxSharingService::send(const Device &device, const QStringList &files)
+{
+    QDBusMessage call = methodCall(kDevicePathPrefix + device.id + QStringLiteral("/share"),
+                                   QStringLiteral("org.kde.kdeconnect.device.share"), QStringLiteral("shareUrls"));
+    call << files;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_timeoutMs), this);
+    const QByteArray sent = "share sent files=" + QByteArray::number(files.size()) + " device=" + device.id.toUtf8();
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, sent](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        debugLine(w->isError() ? "share failed: " + errorText(w->error()) : sent);
+    });
+}
+
+void LinuxSharingService::debugLine(const QByteArray &line) const
+{
+    if (!m_debug)
+        return;
+    const QByteArray out = line + '\n';
+    std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
+    std::fflush(stderr);
+}
