@@ -83,7 +83,7 @@ void LinuxSharingService::perform(const QList<QUrl> &urls)
     if (files.isEmpty())
         return;
     if (!m_bus.isConnected()) {
-        debugLine("share unavailable");
+        report("share unavailable");
         return;
     }
     QDBusMessage call = methodCall(kDaemonPath, QStringLiteral("org.kde.kdeconnect.daemon"), QStringLiteral("deviceNames"));
@@ -94,13 +94,13 @@ void LinuxSharingService::perform(const QList<QUrl> &urls)
         const QDBusMessage reply = w->reply();
         if (reply.type() != QDBusMessage::ReplyMessage) {
             const QDBusError error(reply);
-            debugLine(isNoService(error) ? QByteArray("share unavailable") : "share failed: " + errorText(error));
+            report(isNoService(error) ? QByteArray("share unavailable") : "share failed: " + errorText(error));
             return;
         }
         QMap<QString, QString> names;
         const QVariant first = reply.arguments().value(0);
         if (reply.signature() != QLatin1String("a{ss}") || !first.canConvert<QDBusArgument>()) {
-            debugLine("share failed: device list of type " + reply.signature().toUtf8());
+            report("share failed: device list of type " + reply.signature().toUtf8());
             return;
         }
         first.value<QDBusArgument>() >> names;
@@ -117,7 +117,7 @@ void LinuxSharingService::perform(const QList<QUrl> &urls)
 void LinuxSharingService::devicesFound(QList<Device> devices, const QStringList &files)
 {
     if (devices.isEmpty()) {
-        debugLine("share unavailable");
+        report("share unavailable");
         return;
     }
     auto lookup = std::make_shared<Lookup>();
@@ -134,7 +134,7 @@ void LinuxSharingService::devicesFound(QList<Device> devices, const QStringList 
             if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool())
                 lookup->withShare.append(device);
             else if (reply.type() != QDBusMessage::ReplyMessage)
-                debugLine("share failed: " + errorText(QDBusError(reply)));
+                report("share failed: " + errorText(QDBusError(reply)));
             if (--lookup->waiting > 0)
                 return;
             QList<Device> found = lookup->withShare;
@@ -142,7 +142,7 @@ void LinuxSharingService::devicesFound(QList<Device> devices, const QStringList 
                 return a.name.localeAwareCompare(b.name) < 0 || (a.name == b.name && a.id < b.id);
             });
             if (found.isEmpty())
-                debugLine("share unavailable");
+                report("share unavailable");
             else if (found.size() == 1)
                 send(found.first(), lookup->files);
             else
@@ -163,7 +163,7 @@ void LinuxSharingService::choose(const QList<Device> &devices, const QStringList
     }
     m_menu = menu;
     menu->popup(QCursor::pos());
-    debugLine("share menu devices=" + QByteArray::number(devices.size()));
+    report("share menu devices=" + QByteArray::number(devices.size()));
     emit menuShown();
 }
 
@@ -176,15 +176,16 @@ void LinuxSharingService::send(const Device &device, const QStringList &files)
     const QByteArray sent = "share sent files=" + QByteArray::number(files.size()) + " device=" + device.id.toUtf8();
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, sent](QDBusPendingCallWatcher *w) {
         w->deleteLater();
-        debugLine(w->isError() ? "share failed: " + errorText(w->error()) : sent);
+        report(w->isError() ? "share failed: " + errorText(w->error()) : sent);
     });
 }
 
-void LinuxSharingService::debugLine(const QByteArray &line) const
+void LinuxSharingService::report(const QByteArray &line)
 {
-    if (!m_debug)
-        return;
-    const QByteArray out = line + '\n';
-    std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
-    std::fflush(stderr);
+    if (m_debug) {
+        const QByteArray out = line + '\n';
+        std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
+        std::fflush(stderr);
+    }
+    emit reported(line);
 }

@@ -34,12 +34,14 @@ public:
 signals:
     // A menu of devices has been put up at the pointer.
     void menuShown();
+    // Each outcome of a request, as its debug line says it.
+    void reported(const QByteArray &line);
 
 private:
     void devicesFound(QList<Device> devices, const QStringList &files);
     void choose(const QList<Device> &devices, const QStringList &files);
     void send(const Device &device, const QStringList &files);
-    void debugLine(const QByteArray &line) const;
+    void report(const QByteArray &line);
 
     QDBusConnection m_bus;
     int m_timeoutMs;

@@ -1,0 +1,285 @@
+// The sharing service against a KDE Connect daemon of the test's own on a private bus, which
+// answers as the real one does (or does not answer), and the menu of devices on a real X server.
+#include "desktop/Desktop.h"
+#include "platform/linux/LinuxSharingService.h"
+#include "support/TestFiles.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using Names = QMap<QString, QString>;
+
+// The daemon's objects: /modules/kdeconnect, its devices and their share plugins.
+class FakeDaemon : public QDBusVirtualObject
+{
+public:
+    struct Device {
+        QString name;
+        bool reachableAndPaired = true;
+        bool takesFiles = true;
+    };
+    QMap<QString, Device> devices;
+    bool answers = true;        // false: takes every call and never replies
+    bool listsBadly = false;    // the device list comes as a list of strings
+    bool refusesShares = false; // shareUrls ends in an error
+    struct Call {
+        QString path, member;
+        QVariantList arguments;
+    };
+    QList<Call> calls;
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("daemon"));
+
+    bool registerOnBus()
+    {
+        return bus.registerVirtualObject(QStringLiteral("/modules/kdeconnect"), this, QDBusConnection::SubPath)
+            && bus.registerService(QStringLiteral("org.kde.kdeconnect"));
+    }
+    ~FakeDaemon() override
+    {
+        bus.unregisterService(QStringLiteral("org.kde.kdeconnect"));
+        bus.unregisterObject(QStringLiteral("/modules/kdeconnect"), QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus(QStringLiteral("daemon"));
+    }
+    QList<Call> sharesTo(const QString &id) const
+    {
+        QList<Call> found;
+        for (const Call &c : calls) {
+            if (c.member == QLatin1String("shareUrls") && c.path.endsWith(QLatin1Char('/') + id + QStringLiteral("/share")))
+                found << c;
+        }
+        return found;
+    }
+    int count(const QString &member) const
+    {
+        return int(std::count_if(calls.cbegin(), calls.cend(), [&](const Call &c) { return c.member == member; }));
+    }
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        calls.append({message.path(), message.member(), message.arguments()});
+        if (!answers)
+            return true;
+        const QString path = message.path();
+        const QString prefix = QStringLiteral("/modules/kdeconnect/devices/");
+        if (path == QLatin1String("/modules/kdeconnect") && message.member() == QLatin1String("deviceNames")) {
+            if (listsBadly)
+                return connection.send(message.createReply(QVariant(QStringList(devices.keys()))));
+            Names names;
+            for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
+                if (it->reachableAndPaired)
+                    names.insert(it.key(), it->name);
+            }
+            return connection.send(message.createReply(QVariant::fromValue(names)));
+        }
+        if (path.startsWith(prefix) && message.member() == QLatin1String("hasPlugin")) {
+            const Device device = devices.value(path.mid(prefix.size()));
+            return connection.send(message.createReply(
+                device.takesFiles && message.arguments().value(0).toString() == QLatin1String("kdeconnect_share")));
+        }
+        if (path.startsWith(prefix) && path.endsWith(QLatin1String("/share")) && message.member() == QLatin1String("shareUrls")) {
+            if (refusesShares)
+                return connection.send(message.createErrorReply(QStringLiteral("org.kde.kdeconnect.Failed"),
+                                                                QStringLiteral("no link")));
+            return connection.send(message.createReply());
+        }
+        return connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method")));
+    }
+};
+
+QStringList encoded(const QStringList &paths)
+{
+    QStringList out;
+    for (const QString &path : paths)
+        out << QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
+    return out;
+}
+
+QList<QUrl> urls(const QStringList &paths)
+{
+    QList<QUrl> out;
+    for (const QString &path : paths)
+        out << QUrl::fromLocalFile(path);
+    return out;
+}
+
+} // namespace
+
+class TestLinuxSharing : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_files;
+
+private slots:
+    void initTestCase()
+    {
+        qDBusRegisterMetaType<Names>();
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+        QVERIFY(Desktop::isUsable());
+    }
+
+    // One reachable paired device that takes files gets them at once; everything else is no service.
+    void sendsOnlyWhereThereIsOneDevice_data()
+    {
+        QTest::addColumn<bool>("daemon");
+        QTest::addColumn<QStringList>("devices"); // id:name:flags, flags: u unreachable or unpaired, n no share plugin
+        QTest::addColumn<QString>("sentTo");      // empty: nothing sent
+        QTest::newRow("one device") << true << QStringList{"phone_1:Pixel:"} << "phone_1";
+        QTest::newRow("one of two takes files") << true << QStringList{"phone_1:Pixel:", "tv_2:TV:n"} << "phone_1";
+        QTest::newRow("one of two is reachable") << true << QStringList{"phone_1:Pixel:u", "tv_2:TV:"} << "tv_2";
+        QTest::newRow("no device") << true << QStringList{} << "";
+        QTest::newRow("not reachable or not paired") << true << QStringList{"phone_1:Pixel:u"} << "";
+        QTest::newRow("share plugin off") << true << QStringList{"phone_1:Pixel:n"} << "";
+        QTest::newRow("a path in the id") << true << QStringList{"../x:Evil:"} << "";
+        QTest::newRow("no daemon") << false << QStringList{} << "";
+    }
+    void sendsOnlyWhereThereIsOneDevice()
+    {
+        QFETCH(bool, daemon);
+        QFETCH(QStringList, devices);
+        QFETCH(QString, sentTo);
+        FakeDaemon fake;
+        for (const QString &d : devices) {
+            const QStringList f = d.split(QLatin1Char(':'));
+            fake.devices.insert(f.at(0), {f.at(1), !f.at(2).contains('u'), !f.at(2).contains('n')});
+        }
+        if (daemon)
+            QVERIFY(fake.registerOnBus());
+        const QString a = TestFiles::make(m_files, "a b#1.txt"), b = TestFiles::make(m_files, "b.txt");
+        LinuxSharingService sharing(QDBusConnection::sessionBus(), 5000);
+        QSignalSpy reported(&sharing, &LinuxSharingService::reported);
+
+        sharing.perform(urls({a, b}));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, 20000);
+        if (sentTo.isEmpty()) {
+            QCOMPARE(reported.first().first().toByteArray(), QByteArray("share unavailable"));
+            QCOMPARE(fake.count(QStringLiteral("shareUrls")), 0);
+        } else {
+            QCOMPARE(reported.first().first().toByteArray(), "share sent files=2 device=" + sentTo.toUtf8());
+            const QList<FakeDaemon::Call> shares = fake.sharesTo(sentTo);
+            QCOMPARE(shares.size(), 1);
+            QCOMPARE(shares.first().arguments.value(0).toStringList(), encoded({a, b}));
+        }
+        QVERIFY(!sharing.menu());
+        // A click never starts a daemon that was not running (its bus activation file is installed).
+        if (!daemon)
+            QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.kde.kdeconnect")));
+    }
+
+    // Folders and files that are gone are not sent; with nothing left nothing is asked at all.
+    void sendsFilesOnly()
+    {
+        FakeDaemon fake;
+        fake.devices.insert(QStringLiteral("phone_1"), {QStringLiteral("Pixel")});
+        QVERIFY(fake.registerOnBus());
+        const QString a = TestFiles::make(m_files, "only.txt");
+        QDir(m_files.path()).mkdir(QStringLiteral("folder"));
+        const QString folder = m_files.filePath(QStringLiteral("folder"));
+        const QString gone = m_files.filePath(QStringLiteral("gone.txt"));
+        LinuxSharingService sharing(QDBusConnection::sessionBus(), 5000);
+        QSignalSpy reported(&sharing, &LinuxSharingService::reported);
+
+        sharing.perform(urls({folder, gone}) << QUrl(QStringLiteral("https://example.org/a.txt")));
+        sharing.perform({});
+        sharing.perform(urls({folder, a, gone}));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, 20000);
+        QCOMPARE(fake.count(QStringLiteral("deviceNames")), 1);
+        QCOMPARE(fake.sharesTo(QStringLiteral("phone_1")).value(0).arguments.value(0).toStringList(), encoded({a}));
+    }
+
+    // Several devices: a menu at the pointer, sorted by name; the one picked gets the files, and
+    // a menu closed without a pick sends nothing.
+    void severalDevicesAreOfferedInAMenuAtThePointer()
+    {
+        FakeDaemon fake;
+        fake.devices.insert(QStringLiteral("phone_1"), {QStringLiteral("Pixel")});
+        fake.devices.insert(QStringLiteral("laptop_2"), {QStringLiteral("Ann's laptop")});
+        fake.devices.insert(QStringLiteral("tv_3"), {QStringLiteral("TV"), true, false});
+        QVERIFY(fake.registerOnBus());
+        const QString a = TestFiles::make(m_files, "menu.txt");
+        LinuxSharingService sharing(QDBusConnection::sessionBus(), 5000);
+        QSignalSpy reported(&sharing, &LinuxSharingService::reported);
+        const QPoint at(400, 300);
+        QVERIFY(Desktop::warp(at));
+        QTRY_COMPARE(QCursor::pos(), at);
+
+        sharing.perform(urls({a}));
+        QTRY_VERIFY_WITH_TIMEOUT(sharing.menu() && sharing.menu()->isVisible(), 20000);
+        QCOMPARE(reported.last().first().toByteArray(), QByteArray("share menu devices=2"));
+        QMenu *menu = sharing.menu();
+        QStringList entries;
+        for (QAction *action : menu->actions())
+            entries << action->text();
+        QCOMPARE(entries, (QStringList{"Ann's laptop", "Pixel"}));
+        QVERIFY2((menu->geometry().topLeft() - at).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("menu at %1,%2").arg(menu->x()).arg(menu->y())));
+        QTRY_VERIFY(Desktop::window(menu->winId()).isViewable);
+        QCOMPARE(fake.count(QStringLiteral("shareUrls")), 0);
+
+        // Picked by hand.
+        const QRect pixel = menu->actionGeometry(menu->actions().at(1)).translated(menu->geometry().topLeft());
+        QVERIFY(Desktop::glide(pixel.center()));
+        QTRY_COMPARE(menu->activeAction(), menu->actions().at(1));
+        Desktop::click();
+        QTRY_COMPARE_WITH_TIMEOUT(fake.sharesTo(QStringLiteral("phone_1")).size(), 1, 20000);
+        QCOMPARE(fake.sharesTo(QStringLiteral("phone_1")).first().arguments.value(0).toStringList(), encoded({a}));
+        QTRY_VERIFY(!sharing.menu());
+        QTRY_COMPARE(reported.last().first().toByteArray(), QByteArray("share sent files=1 device=phone_1"));
+
+        // Closed with Escape: nothing goes out.
+        sharing.perform(urls({a}));
+        QTRY_VERIFY_WITH_TIMEOUT(sharing.menu() && sharing.menu()->isVisible(), 20000);
+        QTRY_VERIFY(Desktop::window(sharing.menu()->winId()).isViewable);
+        QVERIFY(Desktop::key(QStringLiteral("Escape")));
+        QTRY_VERIFY_WITH_TIMEOUT(!sharing.menu(), 20000);
+        QCOMPARE(fake.count(QStringLiteral("shareUrls")), 1);
+    }
+
+    // A daemon that never answers, or answers wrongly: a failure line after the timeout, and the
+    // main loop runs all the while.
+    void failuresAreReportedAndNeverBlock_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("no answer") << "hang" << QByteArray("share failed: org.freedesktop.DBus.Error.NoReply");
+        QTest::newRow("a list of another type") << "badlist" << QByteArray("share failed: device list of type as");
+        QTest::newRow("send refused") << "refuse" << QByteArray("share failed: org.kde.kdeconnect.Failed: no link");
+    }
+    void failuresAreReportedAndNeverBlock()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QByteArray, line);
+        FakeDaemon fake;
+        fake.devices.insert(QStringLiteral("phone_1"), {QStringLiteral("Pixel")});
+        fake.answers = fault != QLatin1String("hang");
+        fake.listsBadly = fault == QLatin1String("badlist");
+        fake.refusesShares = fault == QLatin1String("refuse");
+        QVERIFY(fake.registerOnBus());
+        const QString a = TestFiles::make(m_files, "fault.txt");
+        LinuxSharingService sharing(QDBusConnection::sessionBus(), 1000);
+        QSignalSpy reported(&sharing, &LinuxSharingService::reported);
+        QElapsedTimer since;
+        since.start();
+        sharing.perform(urls({a}));
+        // perform() only sends the call.
+        QVERIFY2(since.elapsed() < 500, qPrintable(QString::number(since.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, 20000);
+        QVERIFY2(reported.first().first().toByteArray().startsWith(line), reported.first().first().toByteArray());
+        QVERIFY(!sharing.menu());
+    }
+};
+
+QTEST_MAIN(TestLinuxSharing)
+#include "tst_linuxsharing.moc"
