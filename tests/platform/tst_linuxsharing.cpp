@@ -98,6 +98,76 @@ public:
     }
 };
 
+using Objects = QMap<QDBusObjectPath, QMap<QString, QVariantMap>>;
+
+// GSConnect's objects: the manager and its devices, which take actions.
+class FakeGsConnect : public QDBusVirtualObject
+{
+public:
+    struct Device {
+        QString name;
+        bool connected = true;
+        bool paired = true;
+    };
+    QMap<QString, Device> devices;
+    int listings = 0;
+    struct Share {
+        QString path, action, uri;
+        bool open = true;
+    };
+    QList<Share> shares;
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("gsconnect"));
+    const QString root = QStringLiteral("/org/gnome/Shell/Extensions/GSConnect");
+
+    bool registerOnBus()
+    {
+        return bus.registerVirtualObject(root, this, QDBusConnection::SubPath)
+            && bus.registerService(QStringLiteral("org.gnome.Shell.Extensions.GSConnect"));
+    }
+    ~FakeGsConnect() override
+    {
+        bus.unregisterService(QStringLiteral("org.gnome.Shell.Extensions.GSConnect"));
+        bus.unregisterObject(root, QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus(QStringLiteral("gsconnect"));
+    }
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.path() == root && message.member() == QLatin1String("GetManagedObjects")) {
+            ++listings;
+            Objects objects;
+            for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
+                const QVariantMap properties{{QStringLiteral("Name"), it->name},
+                                             {QStringLiteral("Connected"), it->connected},
+                                             {QStringLiteral("Paired"), it->paired}};
+                objects.insert(QDBusObjectPath(root + QStringLiteral("/Device/") + it.key()),
+                               {{QStringLiteral("org.gnome.Shell.Extensions.GSConnect.Device"), properties}});
+            }
+            return connection.send(message.createReply(QVariant::fromValue(objects)));
+        }
+        if (message.interface() == QLatin1String("org.gtk.Actions") && message.member() == QLatin1String("Activate")
+            && message.signature() == QLatin1String("sava{sv}")) {
+            Share share{message.path(), message.arguments().value(0).toString(), {}, true};
+            const QDBusArgument parameters = message.arguments().value(1).value<QDBusArgument>();
+            parameters.beginArray();
+            while (!parameters.atEnd()) {
+                QDBusVariant value;
+                parameters >> value;
+                const QDBusArgument pair = value.variant().value<QDBusArgument>();
+                if (pair.currentSignature() == QLatin1String("(sb)")) {
+                    pair.beginStructure();
+                    pair >> share.uri >> share.open;
+                    pair.endStructure();
+                }
+            }
+            parameters.endArray();
+            shares << share;
+            return connection.send(message.createReply());
+        }
+        return connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method")));
+    }
+};
+
 QStringList encoded(const QStringList &paths)
 {
     QStringList out;
@@ -126,6 +196,8 @@ private slots:
     void initTestCase()
     {
         qDBusRegisterMetaType<Names>();
+        qDBusRegisterMetaType<QMap<QString, QVariantMap>>();
+        qDBusRegisterMetaType<Objects>();
         QVERIFY(QDBusConnection::sessionBus().isConnected());
         QVERIFY(Desktop::isUsable());
     }
@@ -176,6 +248,54 @@ private slots:
         // A click never starts a daemon that was not running (its bus activation file is installed).
         if (!daemon)
             QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.kde.kdeconnect")));
+    }
+
+    // Where KDE Connect's daemon does not run, GSConnect's devices take the files: one action
+    // per file with its URI. KDE Connect's daemon, where it runs, is the one asked.
+    void gsConnectWhereKdeConnectIsAbsent_data()
+    {
+        QTest::addColumn<bool>("kdeConnect");
+        QTest::addColumn<QStringList>("devices"); // id:name:flags, flags: c not connected, p not paired
+        QTest::addColumn<QString>("sentTo");
+        QTest::newRow("one device") << false << QStringList{"phone_1:Pixel:"} << "phone_1";
+        QTest::newRow("one connected and paired") << false << QStringList{"a_1:A:c", "b_2:B:p", "c_3:C:"} << "c_3";
+        QTest::newRow("none connected and paired") << false << QStringList{"a_1:A:c", "b_2:B:p"} << "";
+        QTest::newRow("KDE Connect runs too") << true << QStringList{"phone_1:Pixel:"} << "";
+    }
+    void gsConnectWhereKdeConnectIsAbsent()
+    {
+        QFETCH(bool, kdeConnect);
+        QFETCH(QStringList, devices);
+        QFETCH(QString, sentTo);
+        FakeDaemon kde;
+        if (kdeConnect)
+            QVERIFY(kde.registerOnBus());
+        FakeGsConnect gs;
+        for (const QString &d : devices) {
+            const QStringList f = d.split(QLatin1Char(':'));
+            gs.devices.insert(f.at(0), {f.at(1), !f.at(2).contains('c'), !f.at(2).contains('p')});
+        }
+        QVERIFY(gs.registerOnBus());
+        const QString a = TestFiles::make(m_files, "gs a#1.txt"), b = TestFiles::make(m_files, "gs b.txt");
+        LinuxSharingService sharing(QDBusConnection::sessionBus(), 5000);
+        QSignalSpy reported(&sharing, &LinuxSharingService::reported);
+
+        sharing.perform(urls({a, b}));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, 20000);
+        QCOMPARE(gs.listings, kdeConnect ? 0 : 1);
+        if (sentTo.isEmpty()) {
+            QCOMPARE(reported.first().first().toByteArray(), QByteArray("share unavailable"));
+            QVERIFY(gs.shares.isEmpty());
+            return;
+        }
+        QCOMPARE(reported.first().first().toByteArray(), "share sent files=2 device=" + sentTo.toUtf8());
+        QCOMPARE(gs.shares.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(gs.shares.at(i).path, gs.root + QStringLiteral("/Device/") + sentTo);
+            QCOMPARE(gs.shares.at(i).action, QStringLiteral("shareFile"));
+            QCOMPARE(gs.shares.at(i).uri, encoded({a, b}).at(i));
+            QCOMPARE(gs.shares.at(i).open, false);
+        }
     }
 
     // Folders and files that are gone are not sent; with nothing left nothing is asked at all.

@@ -4,6 +4,7 @@
 #include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 #include <QMenu>
@@ -18,13 +19,18 @@ const QString kService = QStringLiteral("org.kde.kdeconnect");
 const QString kDaemonPath = QStringLiteral("/modules/kdeconnect");
 const QString kDevicePathPrefix = QStringLiteral("/modules/kdeconnect/devices/");
 const QString kSharePlugin = QStringLiteral("kdeconnect_share");
+const QString kGsService = QStringLiteral("org.gnome.Shell.Extensions.GSConnect");
+const QString kGsPath = QStringLiteral("/org/gnome/Shell/Extensions/GSConnect");
+const QString kGsDevicePathPrefix = QStringLiteral("/org/gnome/Shell/Extensions/GSConnect/Device/");
+const QString kGsDeviceInterface = QStringLiteral("org.gnome.Shell.Extensions.GSConnect.Device");
 
 // A daemon busy with a transfer still answers well within this.
 constexpr int defaultTimeoutMs = 5000;
 
-QDBusMessage methodCall(const QString &path, const QString &interface, const QString &method)
+QDBusMessage methodCall(const QString &path, const QString &interface, const QString &method,
+                        const QString &service = kService)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, interface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
     // A click must not start the daemon: freshly up, it has not found any device yet.
     call.setAutoStartService(false);
     return call;
@@ -94,7 +100,10 @@ void LinuxSharingService::perform(const QList<QUrl> &urls)
         const QDBusMessage reply = w->reply();
         if (reply.type() != QDBusMessage::ReplyMessage) {
             const QDBusError error(reply);
-            report(isNoService(error) ? QByteArray("share unavailable") : "share failed: " + errorText(error));
+            if (isNoService(error))
+                askGsConnect(files);
+            else
+                report("share failed: " + errorText(error));
             return;
         }
         QMap<QString, QString> names;
@@ -107,9 +116,47 @@ void LinuxSharingService::perform(const QList<QUrl> &urls)
         QList<Device> devices;
         for (auto it = names.cbegin(); it != names.cend(); ++it) {
             if (isDeviceId(it.key()))
-                devices.append({it.key(), it.value().simplified().left(200)});
+                devices.append({it.key(), it.value().simplified().left(200), Daemon::kdeConnect});
         }
         devicesFound(devices, files);
+    });
+}
+
+// GNOME's implementation of the same protocol: its devices are objects under one manager.
+void LinuxSharingService::askGsConnect(const QStringList &files)
+{
+    const QDBusMessage call = methodCall(kGsPath, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                         QStringLiteral("GetManagedObjects"), kGsService);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_timeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, files](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            const QDBusError error(reply);
+            report(isNoService(error) ? QByteArray("share unavailable") : "share failed: " + errorText(error));
+            return;
+        }
+        const QVariant first = reply.arguments().value(0);
+        if (reply.signature() != QLatin1String("a{oa{sa{sv}}}") || !first.canConvert<QDBusArgument>()) {
+            report("share failed: device list of type " + reply.signature().toUtf8());
+            return;
+        }
+        QMap<QDBusObjectPath, QMap<QString, QVariantMap>> objects;
+        first.value<QDBusArgument>() >> objects;
+        QList<Device> devices;
+        for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+            const QString path = it.key().path();
+            const QVariantMap device = it.value().value(kGsDeviceInterface);
+            const QString id = path.mid(kGsDevicePathPrefix.size());
+            if (!path.startsWith(kGsDevicePathPrefix) || !isDeviceId(id))
+                continue;
+            if (device.value(QStringLiteral("Connected")).toBool() && device.value(QStringLiteral("Paired")).toBool())
+                devices.append({id, device.value(QStringLiteral("Name")).toString().simplified().left(200), Daemon::gsConnect});
+        }
+        if (devices.isEmpty())
+            report("share unavailable");
+        else
+            offer(devices, files);
     });
 }
 
@@ -137,18 +184,23 @@ void LinuxSharingService::devicesFound(QList<Device> devices, const QStringList 
                 report("share failed: " + errorText(QDBusError(reply)));
             if (--lookup->waiting > 0)
                 return;
-            QList<Device> found = lookup->withShare;
-            std::sort(found.begin(), found.end(), [](const Device &a, const Device &b) {
-                return a.name.localeAwareCompare(b.name) < 0 || (a.name == b.name && a.id < b.id);
-            });
-            if (found.isEmpty())
+            if (lookup->withShare.isEmpty())
                 report("share unavailable");
-            else if (found.size() == 1)
-                send(found.first(), lookup->files);
             else
-                choose(found, lookup->files);
+                offer(lookup->withShare, lookup->files);
         });
     }
+}
+
+void LinuxSharingService::offer(QList<Device> devices, const QStringList &files)
+{
+    std::sort(devices.begin(), devices.end(), [](const Device &a, const Device &b) {
+        return a.name.localeAwareCompare(b.name) < 0 || (a.name == b.name && a.id < b.id);
+    });
+    if (devices.size() == 1)
+        send(devices.first(), files);
+    else
+        choose(devices, files);
 }
 
 void LinuxSharingService::choose(const QList<Device> &devices, const QStringList &files)
@@ -169,15 +221,38 @@ void LinuxSharingService::choose(const QList<Device> &devices, const QStringList
 
 void LinuxSharingService::send(const Device &device, const QStringList &files)
 {
-    QDBusMessage call = methodCall(kDevicePathPrefix + device.id + QStringLiteral("/share"),
-                                   QStringLiteral("org.kde.kdeconnect.device.share"), QStringLiteral("shareUrls"));
-    call << files;
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_timeoutMs), this);
     const QByteArray sent = "share sent files=" + QByteArray::number(files.size()) + " device=" + device.id.toUtf8();
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, sent](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        report(w->isError() ? "share failed: " + errorText(w->error()) : sent);
-    });
+    QList<QDBusMessage> calls;
+    if (device.daemon == Daemon::kdeConnect) {
+        QDBusMessage call = methodCall(kDevicePathPrefix + device.id + QStringLiteral("/share"),
+                                       QStringLiteral("org.kde.kdeconnect.device.share"), QStringLiteral("shareUrls"));
+        call << files;
+        calls << call;
+    } else {
+        // One action per file; its parameter is (uri, open afterwards).
+        for (const QString &file : files) {
+            QDBusMessage call = methodCall(kGsDevicePathPrefix + device.id, QStringLiteral("org.gtk.Actions"),
+                                           QStringLiteral("Activate"), kGsService);
+            QDBusArgument parameter;
+            parameter.beginStructure();
+            parameter << file << false;
+            parameter.endStructure();
+            call << QStringLiteral("shareFile") << QVariantList{QVariant::fromValue(parameter)} << QVariantMap();
+            calls << call;
+        }
+    }
+    auto left = std::make_shared<qsizetype>(calls.size());
+    auto failure = std::make_shared<QByteArray>();
+    for (const QDBusMessage &call : calls) {
+        auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_timeoutMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, sent, left, failure](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            if (w->isError() && failure->isEmpty())
+                *failure = "share failed: " + errorText(w->error());
+            if (--*left == 0)
+                report(failure->isEmpty() ? sent : *failure);
+        });
+    }
 }
 
 void LinuxSharingService::report(const QByteArray &line)

@@ -9,9 +9,10 @@
 #include <QStringList>
 
 // Sends files to the user's paired phones and computers through the KDE Connect daemon on the
-// session bus (its share plugin). One reachable device gets them at once; several are offered in
-// a small menu at the pointer; no daemon, or no reachable paired device that takes files, is no
-// service. Every call is asynchronous and has a timeout; what goes wrong is a debug line.
+// session bus (its share plugin), or GSConnect where that runs instead. One reachable device gets
+// them at once; several are offered in a small menu at the pointer; no daemon, or no reachable
+// paired device that takes files, is no service. Every call is asynchronous and has a timeout;
+// what goes wrong is a debug line.
 class LinuxSharingService : public QObject, public SharingService
 {
     Q_OBJECT
@@ -26,9 +27,11 @@ public:
     // The menu of devices while it is up, for tests.
     QMenu *menu() const { return m_menu; }
 
+    enum class Daemon { kdeConnect, gsConnect };
     struct Device {
         QString id;
         QString name;
+        Daemon daemon;
     };
 
 signals:
@@ -38,7 +41,9 @@ signals:
     void reported(const QByteArray &line);
 
 private:
+    void askGsConnect(const QStringList &files);
     void devicesFound(QList<Device> devices, const QStringList &files);
+    void offer(QList<Device> devices, const QStringList &files);
     void choose(const QList<Device> &devices, const QStringList &files);
     void send(const Device &device, const QStringList &files);
     void report(const QByteArray &line);
