@@ -56,6 +56,16 @@ public:
         process.waitForFinished(5000);
     }
     QStringList received() const { return QDir(downloadsB).entryList(QDir::Files | QDir::Hidden); }
+    // The end of both daemons' logs, for a failure's report.
+    QByteArray logs(const QString &folder) const
+    {
+        QByteArray out = errors;
+        for (const char *name : {"a", "b"}) {
+            const QByteArray log = TestFiles::contents(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral("/daemon.log")));
+            out += "\n--- daemon " + QByteArray(name) + ":\n" + log.right(3000);
+        }
+        return out;
+    }
 
 private:
     QByteArray m_out;
@@ -110,8 +120,10 @@ private slots:
     void init() { PelloriProcess::forgetEverything(); }
     void cleanup()
     {
-        if (QTest::currentTestFailed())
+        if (QTest::currentTestFailed()) {
             Desktop::release(1);
+            qWarning("%s", m_paired->logs(m_daemonHomes.filePath(QStringLiteral("paired"))).constData());
+        }
     }
 
     // Dragged from another application over the notch and let go on the zone: the file goes to
@@ -144,6 +156,9 @@ private slots:
         const QString arrived = QDir(m_paired->downloadsB).filePath(QStringLiteral("dropped report #1.txt"));
         QTRY_COMPARE_WITH_TIMEOUT(TestFiles::contents(arrived), QByteArray("dropped on the zone\n"), 60000);
         QCOMPARE(PelloriProcess::storedShelf(), QStringList());
+        // The drop ended the file drag: leaving closes the card.
+        Desktop::glide(QPoint(756, 400));
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanel, 20000);
     }
 
     // A click on the zone sends everything on the shelf; the shelf stays as it was.
