@@ -246,7 +246,7 @@ private slots:
     {
         FakeDaemon fake;
         fake.devices.insert(QStringLiteral("phone_1"), {QStringLiteral("Pixel")});
-        fake.devices.insert(QStringLiteral("laptop_2"), {QStringLiteral("Ann's laptop")});
+        fake.devices.insert(QStringLiteral("laptop_2"), {QStringLiteral("Ann & Bo's laptop")});
         fake.devices.insert(QStringLiteral("tv_3"), {QStringLiteral("TV"), true, false});
         QVERIFY(fake.registerOnBus());
         const QString a = TestFiles::make(m_files, "menu.txt");
@@ -263,7 +263,7 @@ private slots:
         QStringList entries;
         for (QAction *action : menu->actions())
             entries << action->text();
-        QCOMPARE(entries, (QStringList{"Ann's laptop", "Pixel"}));
+        QCOMPARE(entries, (QStringList{"Ann && Bo's laptop", "Pixel"}));
         QVERIFY2((menu->geometry().topLeft() - at).manhattanLength() <= 2,
                  qPrintable(QStringLiteral("menu at %1,%2").arg(menu->x()).arg(menu->y())));
         QTRY_VERIFY(Desktop::window(menu->winId()).isViewable);

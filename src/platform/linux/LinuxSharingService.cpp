@@ -26,6 +26,8 @@ const QString kGsDeviceInterface = QStringLiteral("org.gnome.Shell.Extensions.GS
 
 // A daemon busy with a transfer still answers well within this.
 constexpr int defaultTimeoutMs = 5000;
+// More than anyone pairs; a daemon that lists more gets no more calls.
+constexpr qsizetype mostDevices = 32;
 
 QDBusMessage methodCall(const QString &path, const QString &interface, const QString &method,
                         const QString &service = kService)
@@ -115,7 +117,7 @@ void LinuxSharingService::perform(const QList<QUrl> &urls)
         first.value<QDBusArgument>() >> names;
         QList<Device> devices;
         for (auto it = names.cbegin(); it != names.cend(); ++it) {
-            if (isDeviceId(it.key()))
+            if (isDeviceId(it.key()) && devices.size() < mostDevices)
                 devices.append({it.key(), it.value().simplified().left(200), Daemon::kdeConnect});
         }
         devicesFound(devices, files);
@@ -148,7 +150,7 @@ void LinuxSharingService::askGsConnect(const QStringList &files)
             const QString path = it.key().path();
             const QVariantMap device = it.value().value(kGsDeviceInterface);
             const QString id = path.mid(kGsDevicePathPrefix.size());
-            if (!path.startsWith(kGsDevicePathPrefix) || !isDeviceId(id))
+            if (!path.startsWith(kGsDevicePathPrefix) || !isDeviceId(id) || devices.size() >= mostDevices)
                 continue;
             if (device.value(QStringLiteral("Connected")).toBool() && device.value(QStringLiteral("Paired")).toBool())
                 devices.append({id, device.value(QStringLiteral("Name")).toString().simplified().left(200), Daemon::gsConnect});
@@ -210,7 +212,9 @@ void LinuxSharingService::choose(const QList<Device> &devices, const QStringList
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("shareMenu"));
     for (const Device &device : devices) {
-        QAction *action = menu->addAction(device.name.isEmpty() ? device.id : device.name);
+        // An ampersand in a name is no shortcut mark.
+        QString text = device.name.isEmpty() ? device.id : device.name;
+        QAction *action = menu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
         connect(action, &QAction::triggered, this, [this, device, files] { send(device, files); });
     }
     m_menu = menu;
