@@ -17,6 +17,7 @@
 #include "platform/linux/LinuxRunningApplications.h"
 #include "platform/linux/LinuxScreens.h"
 #include "platform/linux/LinuxScriptRunner.h"
+#include "platform/linux/LinuxSharingService.h"
 #include "platform/linux/LinuxSoundPlayer.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "shelf/FileShelfStore.h"
@@ -33,7 +34,8 @@ AppDelegate::AppDelegate(QObject *parent)
     , m_preferences(std::make_unique<Preferences>(*m_defaults))
     , m_todos(std::make_unique<TodoStore>())
     , m_workspace(std::make_unique<LinuxWorkspace>())
-    , m_shelf(std::make_unique<FileShelfStore>(QString(), m_workspace.get()))
+    , m_sharing(std::make_unique<LinuxSharingService>())
+    , m_shelf(std::make_unique<FileShelfStore>(QString(), m_workspace.get(), m_sharing.get()))
     , m_mprisPlayers(std::make_unique<LinuxMprisPlayers>())
     , m_runningApplications(std::make_unique<LinuxRunningApplications>(*m_mprisPlayers))
     , m_scriptRunner(std::make_unique<LinuxScriptRunner>(*m_mprisPlayers))

@@ -10,6 +10,7 @@ class QtClock;
 class Preferences;
 class TodoStore;
 class LinuxWorkspace;
+class LinuxSharingService;
 class FileShelfStore;
 class LinuxMprisPlayers;
 class LinuxRunningApplications;
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<TodoStore> m_todos;
     std::unique_ptr<LinuxWorkspace> m_workspace;
+    std::unique_ptr<LinuxSharingService> m_sharing;
     std::unique_ptr<FileShelfStore> m_shelf;
     std::unique_ptr<LinuxMprisPlayers> m_mprisPlayers;
     std::unique_ptr<LinuxRunningApplications> m_runningApplications;

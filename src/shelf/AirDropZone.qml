@@ -1,9 +1,10 @@
 import Pellori
 import QtQuick
 
-// The AirDrop target beside the shelf. This desktop has no AirDrop service, so the zone shows
-// its fallback symbol and sends nothing; it still takes the drops that end on it, so that
-// those files do not land on the shelf, and the clicks on it.
+// The AirDrop target beside the shelf: the files dropped on it, or on a click the whole shelf, go
+// to the sharing service (the user's paired devices). The service brings no picture of its own,
+// so the zone shows its symbol; where there is no service nothing visible happens, and the
+// drops that end on it still stay off the shelf.
 Item {
     id: zone
     required property FileShelfStore shelf
@@ -82,9 +83,9 @@ Item {
         id: hover
     }
 
-    // A click would send the whole shelf; there is no service to send it to.
     TapHandler {
         objectName: "airDropTap"
+        onTapped: zone.shelf.sendShelfByAirDrop()
     }
 
     DropArea {
@@ -99,7 +100,10 @@ Item {
             }
             drag.accept(Qt.CopyAction)
         }
-        // Taken, so the files stay off the shelf; with no AirDrop service nothing is sent.
-        onDropped: (drop) => drop.accept(Qt.CopyAction)
+        // Taken at once, so the files stay off the shelf; they are sent once their URLs are in.
+        onDropped: (drop) => {
+            drop.accept(Qt.CopyAction)
+            zone.shelf.sendByAirDrop(drop.urls)
+        }
     }
 }

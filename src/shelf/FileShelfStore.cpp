@@ -2,7 +2,9 @@
 
 #include "model/Storage.h"
 #include "model/StoredText.h"
+#include "platform/SharingService.h"
 #include "platform/Workspace.h"
+#include "shelf/DropSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
@@ -17,10 +20,12 @@
 #include <thread>
 #include <vector>
 
-FileShelfStore::FileShelfStore(const QString &filePath, Workspace *workspace, QObject *parent)
+FileShelfStore::FileShelfStore(const QString &filePath, Workspace *workspace, SharingService *sharing,
+                               QObject *parent)
     : QAbstractListModel(parent)
     , m_filePath(filePath.isEmpty() ? Storage::url(QStringLiteral("shelf.json")).toLocalFile() : filePath)
     , m_workspace(workspace)
+    , m_sharing(sharing)
 {
     m_items = load();
 }
@@ -243,6 +248,33 @@ void FileShelfStore::reveal(const QString &id) const
     const int row = indexOf(id);
     if (row >= 0 && m_workspace)
         m_workspace->activateFileViewerSelecting(m_items.at(row).url());
+}
+
+void FileShelfStore::sendByAirDrop(const QList<QUrl> &dropped)
+{
+    if (!m_sharing)
+        return;
+    DropSupport::loadURLs(dropped, [self = QPointer<FileShelfStore>(this)](const QList<QUrl> &urls) {
+        // Only files go out: the zone takes file drags, and a link beside them is no file.
+        QList<QUrl> files;
+        for (const QUrl &url : urls) {
+            if (url.isLocalFile())
+                files << url;
+        }
+        if (self && self->m_sharing && !files.isEmpty())
+            self->m_sharing->perform(files);
+    });
+}
+
+void FileShelfStore::sendShelfByAirDrop() const
+{
+    if (!m_sharing || m_items.isEmpty())
+        return;
+    QList<QUrl> urls;
+    urls.reserve(m_items.size());
+    for (const Item &item : m_items)
+        urls << item.url();
+    m_sharing->perform(urls);
 }
 
 int FileShelfStore::rowCount(const QModelIndex &parent) const

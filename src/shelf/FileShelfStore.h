@@ -7,6 +7,7 @@
 #include <optional>
 #include <QtQml/qqmlregistration.h>
 
+class SharingService;
 class Workspace;
 
 // The shelf of files dropped on the notch: references only (files are never copied, moved or
@@ -45,9 +46,10 @@ public:
     enum Role { IdRole = Qt::UserRole + 1, UrlRole, PathRole, NameRole, MimeTypeRole, UriListRole };
 
     // filePath empty: shelf.json in the per-user data folder. The workspace reveals files in the
-    // file viewer; without one, revealing does nothing.
+    // file viewer, the sharing service sends them to other devices; without them, revealing and
+    // sending do nothing.
     explicit FileShelfStore(const QString &filePath = QString(), Workspace *workspace = nullptr,
-                            QObject *parent = nullptr);
+                            SharingService *sharing = nullptr, QObject *parent = nullptr);
 
     const QList<Item> &items() const { return m_items; }
     int count() const { return int(m_items.size()); }
@@ -60,6 +62,10 @@ public:
     Q_INVOKABLE void remove(const QString &id);
     // Shows the item in the desktop's file viewer.
     Q_INVOKABLE void reveal(const QString &id) const;
+    // The AirDrop zone's two ways of sending: the files of a drop on it (the shelf is left as it
+    // is), and everything on the shelf in shelf order. Nothing is sent when there is nothing.
+    Q_INVOKABLE void sendByAirDrop(const QList<QUrl> &dropped);
+    Q_INVOKABLE void sendShelfByAirDrop() const;
 
     // The file URL of an existing local file or folder, in the form the shelf keeps it; empty
     // for anything else (other schemes, relative or missing paths).
@@ -88,6 +94,7 @@ private:
     QList<Item> m_items;
     QString m_filePath;
     Workspace *m_workspace = nullptr;
+    SharingService *m_sharing = nullptr;
     // The file was there but could not be read; it is moved aside before it is replaced.
     bool m_mustSetAside = false;
 };

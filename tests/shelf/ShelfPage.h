@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/FakeSharingService.h"
 #include "support/ViewItems.h"
 
 #include "model/Preferences.h"
@@ -14,13 +15,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// Real files in a temporary folder, a shelf over them and the preferences, for tests that load
-// the shelf's views.
+// Real files in a temporary folder, a shelf over them (with a sharing service that only
+// remembers) and the preferences, for tests that load the shelf's views.
 struct ShelfObjects {
     QTemporaryDir dir;
     QSettings defaults{dir.filePath(QStringLiteral("Pellori.json")), Preferences::jsonFormat()};
     Preferences preferences{defaults};
-    FileShelfStore shelf{dir.filePath(QStringLiteral("shelf.json"))};
+    FakeSharingService sharing;
+    FileShelfStore shelf{dir.filePath(QStringLiteral("shelf.json")), nullptr, &sharing};
 
     QString make(const QString &name) const
     {

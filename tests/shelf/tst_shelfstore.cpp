@@ -1,4 +1,5 @@
 #include "shelf/FileShelfStore.h"
+#include "support/FakeSharingService.h"
 #include "support/FileMode.h"
 #include "support/TestFiles.h"
 
@@ -307,3 +308,47 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestShelfStore)
 #include "tst_shelfstore.moc"
+    // The AirDrop zone's sends: a drop's files once their URLs are in (never the links beside
+    // them), or the whole shelf in its order; nothing when there is nothing, and the shelf as it was.
+    void sendsTheDropOrTheWholeShelf()
+    {
+        Files f;
+        const QString a = f.make("a.txt"), b = f.make("b b.txt"), c = f.make("c.txt");
+        FakeSharingService sharing;
+        FileShelfStore shelf(f.shelfPath(), nullptr, &sharing);
+
+        shelf.sendShelfByAirDrop();
+        shelf.sendByAirDrop({});
+        shelf.sendByAirDrop({QUrl(QStringLiteral("https://example.org/x.txt"))});
+        QCoreApplication::processEvents();
+        QVERIFY(sharing.sent.isEmpty());
+
+        shelf.sendByAirDrop({QUrl(QStringLiteral("https://example.org/x.txt")), file(b), file(a)});
+        // The URLs come in on the main loop, not within the drop's own call.
+        QVERIFY(sharing.sent.isEmpty());
+        QTRY_COMPARE(sharing.sent, (QList<QList<QUrl>>{{file(b), file(a)}}));
+        QVERIFY(shelf.items().isEmpty());
+        QVERIFY(!QFile::exists(f.shelfPath()));
+
+        shelf.add({file(c)});
+        shelf.add({file(a), file(b)});
+        const QByteArray stored = f.shelfBytes();
+        shelf.sendShelfByAirDrop();
+        QCOMPARE(sharing.sent.size(), 2);
+        QCOMPARE(sharing.sent.last(), (QList<QUrl>{file(a), file(b), file(c)}));
+        QCOMPARE(paths(shelf), (QStringList{a, b, c}));
+        QCOMPARE(f.shelfBytes(), stored);
+    }
+
+    // A store gone before the drop's URLs arrive sends nothing and does not crash.
+    void dropArrivingAfterTheStoreIsGoneSendsNothing()
+    {
+        Files f;
+        FakeSharingService sharing;
+        auto shelf = std::make_unique<FileShelfStore>(f.shelfPath(), nullptr, &sharing);
+        shelf->sendByAirDrop({file(f.make("a.txt"))});
+        shelf.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(sharing.sent.isEmpty());
+    }
+

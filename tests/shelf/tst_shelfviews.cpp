@@ -246,10 +246,12 @@ private slots:
         QVERIFY(longName->width() <= 62);
     }
 
-    void airDropZoneWithoutTheService()
+    // The service brings no picture, so the zone always shows its symbol.
+    void airDropZoneLookAndItsClick()
     {
         ShelfObjects o;
         o.addFiles({"a.txt"});
+        o.addFiles({"b.txt", "c.txt"});
         auto view = page(o);
         QVERIFY(view);
         QQuickItem *zone = ViewItems::find(view.get(), "airDropZone");
@@ -270,9 +272,22 @@ private slots:
         fill = colorOf(ViewItems::find(zone, "airDropBackground"));
         QCOMPARE(alphaPercent(fill), 10); // hover is not animated
 
-        // A click would send the shelf by AirDrop; with no service it changes nothing.
+        // A click sends the whole shelf, in its order, and leaves it as it was.
+        const QStringList before = shelfPaths(o.shelf);
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, sceneRect(zone).center().toPoint());
-        QCOMPARE(o.shelf.items().size(), 1);
+        QCOMPARE(o.sharing.sent.size(), 1);
+        QList<QUrl> expected;
+        for (const QString &path : before)
+            expected << QUrl::fromLocalFile(path);
+        QCOMPARE(o.sharing.sent.first(), expected);
+        QCOMPARE(shelfPaths(o.shelf), before);
+
+        // An empty shelf: a click sends nothing.
+        while (!o.shelf.items().isEmpty())
+            o.shelf.remove(o.shelf.items().first());
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, sceneRect(zone).center().toPoint());
+        QCoreApplication::processEvents();
+        QCOMPARE(o.sharing.sent.size(), 1);
     }
 
     void fileDragTargetsTheZoneAndItsDropStaysOffTheShelf()
@@ -310,7 +325,7 @@ private slots:
         QVERIFY(files.moveTo(inside));
         QVERIFY(files.drop(inside));
         QVERIFY(!zone->property("isTargeted").toBool());
-        QCoreApplication::processEvents();
+        QTRY_COMPARE_WITH_TIMEOUT(o.sharing.sent, (QList<QList<QUrl>>{{QUrl::fromLocalFile(a)}}), 20000);
         QVERIFY(o.shelf.items().isEmpty());
     }
 };
