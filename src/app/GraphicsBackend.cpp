@@ -7,10 +7,16 @@
 #include <QOpenGLFunctions>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QRandomGenerator>
 #include <QSGRendererInterface>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace GraphicsBackend {
 
@@ -48,18 +54,61 @@ QByteArray openGLRenderer()
 }
 
 constexpr char kProbe[] = "PELLORI_GL_PROBE";
+constexpr qsizetype kTokenLength = 32;
+
+// 128 random bits in hex: what the copy must find both in its environment and on its input.
+QByteArray newToken()
+{
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char *>(words.data()), sizeof(words)).toHex();
+}
+
+bool isToken(const QByteArray &value)
+{
+    if (value.size() != kTokenLength)
+        return false;
+    return std::all_of(value.cbegin(), value.cend(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The token on standard input, when that is a pipe and the line comes within a moment; a user's
+// terminal is never read.
+QByteArray tokenOnInput()
+{
+    struct stat st = {};
+    if (::fstat(STDIN_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode))
+        return {};
+    QByteArray line;
+    char buffer[kTokenLength + 1];
+    while (line.size() <= kTokenLength && !line.contains('\n')) {
+        pollfd ready = {STDIN_FILENO, POLLIN, 0};
+        if (::poll(&ready, 1, 2000) != 1)
+            return {};
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (n <= 0)
+            break;
+        line.append(buffer, n);
+    }
+    return line.trimmed();
+}
 
 // Asks a copy of this program: loading a CPU rasteriser into this process would keep its
-// memory and its threads for the whole run, the very cost the choice avoids.
+// memory and its threads for the whole run, the very cost the choice avoids. The copy answers
+// only for a token it finds both in its environment and on its input, so a PELLORI_GL_PROBE
+// that a user happens to have set never turns a start into a probe.
 QByteArray probeRenderer()
 {
+    const QByteArray token = newToken();
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QLatin1String(kProbe), QStringLiteral("1"));
+    env.insert(QLatin1String(kProbe), QString::fromLatin1(token));
     probe.setProcessEnvironment(env);
     probe.setProcessChannelMode(QProcess::SeparateChannels);
     probe.setStandardErrorFile(QProcess::nullDevice());
     probe.start(QCoreApplication::applicationFilePath(), QStringList());
+    probe.write(token + '\n');
+    probe.closeWriteChannel();
     if (!probe.waitForFinished(5000)) {
         probe.kill();
         probe.waitForFinished(1000);
@@ -73,6 +122,11 @@ QByteArray probeRenderer()
 void answerProbe()
 {
     if (!qEnvironmentVariableIsSet(kProbe))
+        return;
+    const QByteArray token = qgetenv(kProbe);
+    // Not for the programs this one starts, whatever the value was.
+    qunsetenv(kProbe);
+    if (!isToken(token) || tokenOnInput() != token)
         return;
     const QByteArray renderer = openGLRenderer();
     std::fwrite(renderer.constData(), 1, size_t(renderer.size()), stdout);

@@ -10,10 +10,11 @@ namespace GraphicsBackend {
 enum class Choice { software, hardware, user };
 
 // Decides and applies; returns what it chose. The renderer is read in a copy of this program
-// started with PELLORI_GL_PROBE set.
+// given a random token twice: in PELLORI_GL_PROBE and on its standard input.
 Choice choose();
 
-// In that copy, prints the renderer and exits; elsewhere does nothing. Call it first thing
+// In that copy, prints the renderer and exits; elsewhere (PELLORI_GL_PROBE absent, or set by
+// anyone else) does nothing. Call it first thing
 // after the application object: the copy must not go on to meet the running instance.
 void answerProbe();
 

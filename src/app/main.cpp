@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/GraphicsBackend.h"
 #include "platform/linux/PlatformChoice.h"
+#include "platform/QtClock.h"
 #include "platform/linux/SingleInstance.h"
 #include "app/TerminateRequests.h"
 
@@ -23,7 +24,8 @@ int main(int argc, char *argv[])
     // A tray utility: closing the settings window must not end the process.
     QApplication::setQuitOnLastWindowClosed(false);
     // A second start only brings up the first one's settings; it must not load or poll anything.
-    SingleInstance instance(QStringLiteral(PELLORI_APP_ID));
+    QtClock instanceClock;
+    SingleInstance instance(instanceClock, QStringLiteral(PELLORI_APP_ID));
     if (!instance.claim())
         return 0;
     // Before the first window; a second start, which shows none, never pays for the probe.

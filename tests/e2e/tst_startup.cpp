@@ -29,6 +29,46 @@ private slots:
         QCOMPARE(pellori.process().state(), QProcess::Running);
     }
 
+    // The renderer probe answers only the program itself, which hands its copy a token in the
+    // environment and the same on its input; any other PELLORI_GL_PROBE starts the program.
+    void rendererProbeAnswersOnlyItsParent_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("input"); // then the input is closed
+        QTest::addColumn<bool>("answers");
+        const QByteArray token = "0123456789abcdef0123456789abcdef";
+        QTest::newRow("0") << QByteArray("0") << QByteArray() << false;
+        QTest::newRow("1") << QByteArray("1") << QByteArray("1\n") << false;
+        QTest::newRow("empty") << QByteArray() << QByteArray("\n") << false;
+        QTest::newRow("a token, no input") << token << QByteArray() << false;
+        QTest::newRow("a token, another on input") << token << QByteArray("fedcba9876543210fedcba9876543210\n")
+                                                   << false;
+        QTest::newRow("a token, longer on input") << token << token + "0\n" << false;
+        QTest::newRow("the token on input too") << token << token + "\n" << true;
+    }
+    void rendererProbeAnswersOnlyItsParent()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, input);
+        QFETCH(bool, answers);
+        PelloriProcess pellori;
+        QVERIFY(pellori.launch({"PELLORI_DEBUG=", "PELLORI_GL_PROBE=" + QString::fromLatin1(variable)}));
+        pellori.process().write(input);
+        pellori.process().closeWriteChannel();
+        if (answers) {
+            QVERIFY(pellori.process().waitForFinished(20000));
+            QCOMPARE(pellori.process().exitStatus(), QProcess::NormalExit);
+            QCOMPARE(pellori.process().exitCode(), 0);
+            QVERIFY(!pellori.errorOutput().contains("started notch="));
+            // Mesa's renderer on the virtual display, or nothing where there is no OpenGL.
+            QVERIFY(!pellori.process().readAllStandardOutput().contains('\n'));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
+        QCOMPARE(pellori.process().state(), QProcess::Running);
+        QCOMPARE(pellori.process().readAllStandardOutput(), QByteArray());
+    }
+
     void choosesItsPlatform_data()
     {
         QTest::addColumn<QStringList>("env");

@@ -106,15 +106,19 @@ void TestLinuxEventMonitors::init()
     activateOther();
 }
 
-// Under a full suite openbox now and then ignores the activation requests for a long while;
-// a click into the window gives it the focus as a hand would.
+// Asks once and then only looks, so the answer stays put between the wait and the test. Under a
+// full suite openbox now and then ignores the request for a long while; a click into the window
+// gives it the focus as a hand would.
 void TestLinuxEventMonitors::activateOther()
 {
-    if (!QTest::qWaitFor([&] { return Desktop::ensureActive(m_other); }, 5000)) {
+    if (Desktop::isActive(m_other))
+        return;
+    Desktop::requestActive(m_other);
+    if (!QTest::qWaitFor([&] { return Desktop::isActive(m_other); }, 5000)) {
         Desktop::moveTo(QPoint(250, 600));
         Desktop::click(1);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(Desktop::ensureActive(m_other), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Desktop::isActive(m_other), 20000);
 }
 
 void TestLinuxEventMonitors::globalMotionGivesThePosition_data()

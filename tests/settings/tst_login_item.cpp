@@ -80,38 +80,50 @@ private slots:
         QVERIFY(!QFile::exists(entry));
     }
 
-    // A launcher must run the program at its path, however odd the folders it lies in.
+    // The launchers in use, gio (GLib, as GNOME and Xfce start autostart entries) and dex (as
+    // window managers without a session of their own do), run the program at its path, however
+    // odd the folders it lies in: quoted where they read the quoting, through a link elsewhere.
     void entryRunsExactlyTheProgram_data()
     {
         QTest::addColumn<QString>("folder");
-        QTest::addColumn<bool>("launch");
-        QTest::newRow("plain") << "bin" << true;
-        QTest::newRow("space") << "my programs" << true;
-        QTest::newRow("shell characters") << R"(a $b "c" \d `e` 'f' ~g;h&i|j<k>l*m?n#o(p))" << true;
-        // Percent signs are field codes to launchers; GLib checks the program's existence before
-        // expanding them, so only the entry's validity is checked here.
-        QTest::newRow("percent") << "100% %f" << false;
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("plain") << "bin" << false;
+        QTest::newRow("space") << "my programs" << false;
+        QTest::newRow("shell characters") << R"(a 'f' ~g;h&i|j<k>l*m?n#o(p) [q] {r} !s =t)" << false;
+        QTest::newRow("percent") << "100% %f" << true;
+        QTest::newRow("double quote") << R"(say "hi")" << true;
+        QTest::newRow("backslash") << R"(back\slash \)" << true;
+        QTest::newRow("dollar") << "$HOME $(x) ${y}" << true;
+        QTest::newRow("backquote") << "`id`" << true;
+        QTest::newRow("all of them") << R"(a $b "c" \d `e` 'f' 100%)" << true;
     }
     void entryRunsExactlyTheProgram()
     {
         QFETCH(QString, folder);
-        QFETCH(bool, launch);
+        QFETCH(bool, linked);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(folder));
         const QString program = dir.path() + QLatin1Char('/') + folder + QStringLiteral("/pellori");
-        // Leaves a mark beside the path it was started as.
-        writeFile(program, "#!/bin/sh\n: > \"$0.ran\"\n");
+        // Leaves a mark beside the program it is, reached through a link or not.
+        writeFile(program, "#!/bin/sh\n: > \"$(readlink -f \"$0\").ran\"\n");
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString mark = program + QStringLiteral(".ran");
 
         LinuxLoginItem login(QStringLiteral("odd.desktop"), program, QStringLiteral(PELLORI_APP_ID));
         QVERIFY(login.setEnabled(true));
         QVERIFY(login.isEnabled());
         QCOMPARE(validationErrors(login.path()), QString());
-        if (!launch)
-            return;
-        QCOMPARE(QProcess::execute(QStringLiteral("gio"), {QStringLiteral("launch"), login.path()}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(program + QStringLiteral(".ran")), 10000);
+        QCOMPARE(QFileInfo(login.linkPath()).isSymLink(), linked);
+        if (linked)
+            QCOMPARE(QFileInfo(login.linkPath()).symLinkTarget(), program);
+
+        for (const QStringList &launcher : {QStringList{"gio", "launch"}, QStringList{"dex"}}) {
+            QFile::remove(mark);
+            QCOMPARE(QProcess::execute(launcher.first(), launcher.mid(1) << login.path()), 0);
+            QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(mark), qPrintable(launcher.first()), 10000);
+        }
         QVERIFY(login.setEnabled(false));
+        QVERIFY(!QFileInfo(login.linkPath()).isSymLink());
     }
 
     // An entry the desktop's own tool switched off stays, marked; the switch shows it off.

@@ -56,6 +56,27 @@ private slots:
         QVERIFY(!player.mediaPlayer());
         QCOMPARE(moduleMapped(), loads);
     }
+
+    // Installed without the sound theme: silence, and one debug line that says why.
+    void missingThemeFileIsADebugLine()
+    {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME"), dataDirs = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(runtime + QStringLiteral("/no-data")));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(runtime + QStringLiteral("/no-data-dirs")));
+        QVERIFY(LinuxSoundPlayer::soundFile(QStringLiteral("Glass")).isEmpty());
+        LinuxSoundPlayer player({QStringLiteral(SOUND_MODULE_DIR)});
+        qputenv("PELLORI_DEBUG", "");
+        QTest::ignoreMessage(QtDebugMsg, "sound file not found: Glass");
+        player.play(QStringLiteral("Glass"));
+        qunsetenv("PELLORI_DEBUG");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        player.play(QStringLiteral("Glass"));
+        qputenv("XDG_DATA_HOME", dataHome);
+        qputenv("XDG_DATA_DIRS", dataDirs);
+        // Nothing to play loads nothing.
+        QVERIFY(!player.mediaPlayer());
+    }
 };
 
 QTEST_GUILESS_MAIN(LinuxSoundPlayerSilentTest)

@@ -41,6 +41,20 @@ QString LinuxLoginItem::path() const
         + m_entryName;
 }
 
+QString LinuxLoginItem::linkPath() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pellori/bin/")
+        + QFileInfo(m_program).fileName();
+}
+
+bool LinuxLoginItem::needsLink(const QString &program)
+{
+    return std::any_of(program.cbegin(), program.cend(), [](QChar c) {
+        return c.unicode() < 0x20 || c == QLatin1Char('%') || c == QLatin1Char('"') || c == QLatin1Char('`')
+            || c == QLatin1Char('$') || c == QLatin1Char('\\');
+    });
+}
+
 QString LinuxLoginItem::execValue(const QString &program)
 {
     // Field codes start with %, so a literal one is doubled, quoted or not.
@@ -78,11 +92,22 @@ bool LinuxLoginItem::isEnabled() const
 bool LinuxLoginItem::setEnabled(bool enabled)
 {
     const QString file = path();
+    // A link of ours from an earlier entry; QFileInfo::exists() would follow it.
+    const QString link = linkPath();
+    if (QFileInfo(link).isSymLink())
+        QFile::remove(link);
     if (!enabled)
         return !QFileInfo::exists(file) || QFile::remove(file);
 
     if (!QDir().mkpath(QFileInfo(file).path()))
         return false;
+    QString program = m_program;
+    // A data folder that is odd itself gains nothing from a link: the program's path as it is.
+    if (needsLink(m_program) && !needsLink(link)) {
+        if (!QDir().mkpath(QFileInfo(link).path()) || !QFile::link(m_program, link))
+            return false;
+        program = link;
+    }
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Name=Pellori\n"
@@ -91,7 +116,7 @@ bool LinuxLoginItem::setEnabled(bool enabled)
                                          "Icon=%2\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(execValue(m_program), escapeString(m_icon));
+                              .arg(execValue(program), escapeString(m_icon));
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;

@@ -88,8 +88,12 @@ SoundFilePlayer *LinuxSoundPlayer::module()
 void LinuxSoundPlayer::play(const QString &name)
 {
     const QString file = soundFile(name);
-    if (file.isEmpty())
+    if (file.isEmpty()) {
+        // Installed without its Recommends, the end of a countdown is silent: say why.
+        if (std::getenv("PELLORI_DEBUG"))
+            qDebug("sound file not found: %s", qPrintable(name));
         return;
+    }
     if (SoundFilePlayer *player = module())
         player->play(file);
 }

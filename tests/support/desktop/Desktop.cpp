@@ -29,7 +29,9 @@ int ignoreError(::Display *, XErrorEvent *) { return 0; }
 // handle what Qt has sent before this connection looks.
 void catchUpWithQt()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // Many tests have a core application only, which qGuiApp would wrongly cast.
+    auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    auto *x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (xcb_connection_t *c = x11 ? x11->connection() : nullptr)
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
@@ -439,18 +441,24 @@ bool ensureManaged(WindowId window)
     return false;
 }
 
+bool isActive(WindowId window) { return activeWindow() == window && focusedWindow() == window; }
+
+void requestActive(WindowId window)
+{
+    activate(window);
+    // Openbox ignores activating the window it already counts as active, also when it has moved
+    // the focus to itself after a click on the desktop.
+    XSetInputFocus(display(), window, RevertToPointerRoot, CurrentTime);
+    flush();
+}
+
 bool ensureActive(WindowId window)
 {
     static int attempts = 0;
-    if (activeWindow() == window && focusedWindow() == window)
+    if (isActive(window))
         return true;
-    if (attempts++ % 5 == 0) {
-        activate(window);
-        // Openbox ignores activating the window it already counts as active, also when it
-        // has moved the focus to itself after a click on the desktop.
-        XSetInputFocus(display(), window, RevertToPointerRoot, CurrentTime);
-        flush();
-    }
+    if (attempts++ % 5 == 0)
+        requestActive(window);
     return false;
 }
 

@@ -124,6 +124,9 @@ bool isViewable(WindowId window);
 bool ensureManaged(WindowId window);
 // Whether the window is active and has the keyboard; asks for it now and then. Poll with QTRY_VERIFY.
 bool ensureActive(WindowId window);
+// Asks once, as a pager does; isActive() then only looks, so a wait on it cannot change its own answer.
+void requestActive(WindowId window);
+bool isActive(WindowId window);
 
 // Copies text as an editor would: xclip owns the clipboard until someone else takes it.
 std::unique_ptr<QProcess> copy(const QByteArray &text);
