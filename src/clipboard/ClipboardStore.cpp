@@ -319,25 +319,27 @@ std::optional<QList<ClipboardStore::Entry>> ClipboardStore::decode(const QByteAr
 
 void ClipboardStore::save()
 {
-    // The copy shares the texts; the writer encodes them on its own thread.
-    m_writer->submit([rows = m_rows] { return encode(rows); });
+    // The writer's thread gets a list of its own: a copy of m_rows would share its array, which
+    // the next change here rewrites in place once the writer has let go of it (QList decides
+    // that from an unordered look at its count). The texts themselves are shared, never changed.
+    m_writer->submit([entries = entries()] { return encode(entries); });
 }
 
-QByteArray ClipboardStore::encode(const QList<Row> &rows)
+QByteArray ClipboardStore::encode(const QList<Entry> &entries)
 {
     qsizetype size = 2;
-    for (const Row &row : rows)
-        size += 56 + row.entry.text.size() + row.entry.text.size() / 8;
+    for (const Entry &entry : entries)
+        size += 56 + entry.text.size() + entry.text.size() / 8;
     QByteArray bytes;
     bytes.reserve(size);
     bytes += '[';
-    for (const Row &row : rows) {
+    for (const Entry &entry : entries) {
         if (bytes.size() > 1)
             bytes += ',';
         bytes += "{\"id\":\"";
-        bytes += StoredText::idText(row.entry.id).toLatin1();
+        bytes += StoredText::idText(entry.id).toLatin1();
         bytes += "\",\"text\":";
-        StoredText::appendJsonString(bytes, row.entry.text);
+        StoredText::appendJsonString(bytes, entry.text);
         bytes += '}';
     }
     bytes += ']';

@@ -87,7 +87,7 @@ private:
     void load();
     // Hands the list as it is now to the writer; one save per change of the history.
     void save();
-    static QByteArray encode(const QList<Row> &rows);
+    static QByteArray encode(const QList<Entry> &entries);
     void assigned();
     template<typename Pred> void removeWhere(Pred pred);
     void insertFront(Row row);
