@@ -100,7 +100,7 @@ ClipboardStore::ClipboardStore(Pasteboard &pasteboard, Clock &clock, const QStri
     load();
 }
 
-ClipboardStore::~ClipboardStore() = default;
+ClipboardStore::~ClipboardStore() { stop(); }
 
 void ClipboardStore::flush()
 {
@@ -109,20 +109,46 @@ void ClipboardStore::flush()
 
 void ClipboardStore::start(double interval)
 {
-    if (m_timer)
+    if (m_polling)
         return;
-    m_timer = m_clock.repeating(
-        interval,
-        [self = QPointer<ClipboardStore>(this)] {
+    m_polling = true;
+    m_interval = interval;
+    const QPointer<ClipboardStore> self(this);
+    if (!m_pasteboard.setChangeHandler([self] {
             if (self)
-                self->poll();
-        },
-        Clock::Precision::coarse);
+                self->changed();
+        })) {
+        m_timer = m_clock.repeating(
+            interval,
+            [self] {
+                if (self)
+                    self->poll();
+            },
+            Clock::Precision::coarse);
+        return;
+    }
+    // A change made while stopped is looked at as if it had just been made.
+    if (m_pasteboard.changeCount() != m_changeCount)
+        changed();
 }
 
 void ClipboardStore::stop()
 {
+    if (m_polling)
+        m_pasteboard.setChangeHandler({});
+    m_polling = false;
     m_timer.reset();
+}
+
+void ClipboardStore::changed()
+{
+    // Changes that come while a look is due are all seen by it.
+    if (!m_polling || isPollScheduled())
+        return;
+    m_timer = m_clock.singleShot(m_interval, [self = QPointer<ClipboardStore>(this)] {
+        if (self)
+            self->poll();
+    });
 }
 
 void ClipboardStore::poll()

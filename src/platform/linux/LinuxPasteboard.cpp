@@ -91,9 +91,19 @@ LinuxPasteboard::LinuxPasteboard(QObject *parent)
     m_readers.setMaxThreadCount(4);
     // Fires for a new owner, for our own writes (synchronously) and when the owner exits.
     connect(m_clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard)
-            ++m_changeCount;
+        if (mode != QClipboard::Clipboard)
+            return;
+        ++m_changeCount;
+        // A copy: the handler may replace itself.
+        if (Changed changed = m_changed)
+            changed();
     });
+}
+
+bool LinuxPasteboard::setChangeHandler(Changed changed)
+{
+    m_changed = std::move(changed);
+    return true;
 }
 
 LinuxPasteboard::~LinuxPasteboard()
