@@ -33,6 +33,7 @@ public:
     void setString(const QString &text) override;
 
 private:
+    void detachOtherListeners();
     // Through QClipboard on this thread, where there is no X server to talk to.
     Content readHere(const WantsText &wantsText) const;
 
