@@ -19,6 +19,7 @@
 #include "platform/linux/LinuxScriptRunner.h"
 #include "platform/linux/LinuxSoundPlayer.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/RootPropertyThrottle.h"
 #include "shelf/FileShelfStore.h"
 #include "tasks/FocusTimer.h"
 #include "tasks/TodoStore.h"
@@ -55,6 +56,7 @@ AppDelegate::~AppDelegate() { m_notch.reset(); }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    m_rootProperties = std::make_unique<RootPropertyThrottle>();
     m_screens = std::make_unique<LinuxScreens>();
     m_monitors = std::make_unique<LinuxEventMonitors>();
     if (LayerShellPanelHost::isAvailable())
