@@ -19,7 +19,7 @@
 #include "platform/linux/LinuxScriptRunner.h"
 #include "platform/linux/LinuxSoundPlayer.h"
 #include "platform/linux/LinuxWorkspace.h"
-#include "platform/linux/RootPropertyThrottle.h"
+#include "platform/linux/X11EventThrottle.h"
 #include "shelf/FileShelfStore.h"
 #include "tasks/FocusTimer.h"
 #include "tasks/TodoStore.h"
@@ -56,7 +56,7 @@ AppDelegate::~AppDelegate() { m_notch.reset(); }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    m_rootProperties = std::make_unique<RootPropertyThrottle>();
+    m_x11Throttle = std::make_unique<X11EventThrottle>();
     m_screens = std::make_unique<LinuxScreens>();
     m_monitors = std::make_unique<LinuxEventMonitors>();
     if (LayerShellPanelHost::isAvailable())

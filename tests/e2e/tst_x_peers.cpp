@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-// The built program against X clients that flood the root window with property changes Qt acts
-// on by itself: the main loop keeps answering, and the card still opens afterwards.
+// The built program against X clients that flood it with what Qt acts on by itself (changes of the
+// root's properties, drags with long type lists): the main loop keeps answering, and the card
+// still opens afterwards.
 class TestXPeers : public QObject
 {
     Q_OBJECT
@@ -15,21 +16,27 @@ private slots:
 
     void rootPropertyFloods_data()
     {
-        QTest::addColumn<QStringList>("flood");
-        // Each write 10,000 values long, the way the root's own list is read whole.
-        QTest::newRow("_NET_WORKAREA") << QStringList{"_NET_WORKAREA", "CARDINAL", "10000", "3000", "0", "0", "1512", "982"};
-        QTest::newRow("_NET_SUPPORTED") << QStringList{"_NET_SUPPORTED", "ATOM", "10000", "3000"};
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("flood"); // "panel" stands for the panel's window
+        const QString properties = QStringLiteral(ROOT_PROPERTY_FLOOD);
+        // Each write 10,000 values long.
+        QTest::newRow("_NET_WORKAREA") << properties
+                                       << QStringList{"_NET_WORKAREA", "CARDINAL", "10000", "3000", "0", "0", "1512", "982"};
+        QTest::newRow("_NET_SUPPORTED") << properties << QStringList{"_NET_SUPPORTED", "ATOM", "10000", "3000"};
+        QTest::newRow("XdndEnter, 1,000 types") << QStringLiteral(XDND_ENTER_FLOOD) << QStringList{"panel", "1000", "10000"};
     }
     void rootPropertyFloods()
     {
+        QFETCH(QString, program);
         QFETCH(QStringList, flood);
         PelloriProcess pellori;
         STEP(pellori.start());
         const Desktop::WindowId panel = pellori.panel().id;
         QVERIFY(panel);
 
+        flood.replaceInStrings(QStringLiteral("panel"), QString::number(panel));
         QProcess peer;
-        peer.start(QStringLiteral(ROOT_PROPERTY_FLOOD), flood);
+        peer.start(program, flood);
         QVERIFY(peer.waitForStarted(10000));
         double slowest = 0;
         int pings = 0;

@@ -1,12 +1,12 @@
 // Changes of the root's work area held back by the throttle still reach Qt, the newest last.
-#include "platform/linux/RootPropertyThrottle.h"
+#include "platform/linux/X11EventThrottle.h"
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 
-class TestRootPropertyThrottle : public QObject
+class TestX11EventThrottle : public QObject
 {
     Q_OBJECT
 
@@ -23,7 +23,7 @@ private slots:
     {
         QFETCH(QString, writes);
         QFETCH(QRect, last);
-        RootPropertyThrottle throttle;
+        X11EventThrottle throttle;
         QScreen *screen = QGuiApplication::primaryScreen();
         // A start that differs from every row's end.
         flood({"0", "0", "1000", "900"}, "0");
@@ -45,5 +45,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestRootPropertyThrottle)
-#include "tst_rootpropertythrottle.moc"
+QTEST_MAIN(TestX11EventThrottle)
+#include "tst_x11eventthrottle.moc"
