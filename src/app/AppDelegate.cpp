@@ -20,6 +20,7 @@
 #include "platform/linux/LinuxSharingService.h"
 #include "platform/linux/LinuxSoundPlayer.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/X11EventThrottle.h"
 #include "shelf/FileShelfStore.h"
 #include "tasks/FocusTimer.h"
 #include "tasks/TodoStore.h"
@@ -57,6 +58,7 @@ AppDelegate::~AppDelegate() { m_notch.reset(); }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    m_x11Throttle = std::make_unique<X11EventThrottle>();
     m_screens = std::make_unique<LinuxScreens>();
     m_monitors = std::make_unique<LinuxEventMonitors>();
     if (LayerShellPanelHost::isAvailable())

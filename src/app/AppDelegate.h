@@ -21,6 +21,7 @@ class LinuxPasteboard;
 class ClipboardStore;
 class LinuxSoundPlayer;
 class FocusTimer;
+class X11EventThrottle;
 class LinuxScreens;
 class LinuxEventMonitors;
 class PanelHost;
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<LinuxLoginItem> m_loginItem;
     SettingsWindow m_settingsWindow; // the window itself comes with the first show
 
+    std::unique_ptr<X11EventThrottle> m_x11Throttle;
     std::unique_ptr<LinuxScreens> m_screens;
     std::unique_ptr<LinuxEventMonitors> m_monitors;
     std::unique_ptr<PanelHost> m_panelHost;

@@ -100,7 +100,7 @@ ClipboardStore::ClipboardStore(Pasteboard &pasteboard, Clock &clock, const QStri
     load();
 }
 
-ClipboardStore::~ClipboardStore() = default;
+ClipboardStore::~ClipboardStore() { stop(); }
 
 void ClipboardStore::flush()
 {
@@ -109,20 +109,46 @@ void ClipboardStore::flush()
 
 void ClipboardStore::start(double interval)
 {
-    if (m_timer)
+    if (m_polling)
         return;
-    m_timer = m_clock.repeating(
-        interval,
-        [self = QPointer<ClipboardStore>(this)] {
+    m_polling = true;
+    m_interval = interval;
+    const QPointer<ClipboardStore> self(this);
+    if (!m_pasteboard.setChangeHandler([self] {
             if (self)
-                self->poll();
-        },
-        Clock::Precision::coarse);
+                self->changed();
+        })) {
+        m_timer = m_clock.repeating(
+            interval,
+            [self] {
+                if (self)
+                    self->poll();
+            },
+            Clock::Precision::coarse);
+        return;
+    }
+    // A change made while stopped is looked at as if it had just been made.
+    if (m_pasteboard.changeCount() != m_changeCount)
+        changed();
 }
 
 void ClipboardStore::stop()
 {
+    if (m_polling)
+        m_pasteboard.setChangeHandler({});
+    m_polling = false;
     m_timer.reset();
+}
+
+void ClipboardStore::changed()
+{
+    // Changes that come while a look is due are all seen by it.
+    if (!m_polling || isPollScheduled())
+        return;
+    m_timer = m_clock.singleShot(m_interval, [self = QPointer<ClipboardStore>(this)] {
+        if (self)
+            self->poll();
+    });
 }
 
 void ClipboardStore::poll()
@@ -319,25 +345,27 @@ std::optional<QList<ClipboardStore::Entry>> ClipboardStore::decode(const QByteAr
 
 void ClipboardStore::save()
 {
-    // The copy shares the texts; the writer encodes them on its own thread.
-    m_writer->submit([rows = m_rows] { return encode(rows); });
+    // The writer's thread gets a list of its own: a copy of m_rows would share its array, which
+    // the next change here rewrites in place once the writer has let go of it (QList decides
+    // that from an unordered look at its count). The texts themselves are shared, never changed.
+    m_writer->submit([entries = entries()] { return encode(entries); });
 }
 
-QByteArray ClipboardStore::encode(const QList<Row> &rows)
+QByteArray ClipboardStore::encode(const QList<Entry> &entries)
 {
     qsizetype size = 2;
-    for (const Row &row : rows)
-        size += 56 + row.entry.text.size() + row.entry.text.size() / 8;
+    for (const Entry &entry : entries)
+        size += 56 + entry.text.size() + entry.text.size() / 8;
     QByteArray bytes;
     bytes.reserve(size);
     bytes += '[';
-    for (const Row &row : rows) {
+    for (const Entry &entry : entries) {
         if (bytes.size() > 1)
             bytes += ',';
         bytes += "{\"id\":\"";
-        bytes += StoredText::idText(row.entry.id).toLatin1();
+        bytes += StoredText::idText(entry.id).toLatin1();
         bytes += "\",\"text\":";
-        StoredText::appendJsonString(bytes, row.entry.text);
+        StoredText::appendJsonString(bytes, entry.text);
         bytes += '}';
     }
     bytes += ']';

@@ -9,10 +9,8 @@
 #include <optional>
 
 #include "HistoryWriter.h"
+#include "platform/Clock.h"
 #include "platform/Pasteboard.h"
-
-class Clock;
-class ClockTimer;
 
 // The history of texts copied anywhere on the desktop, newest first, persisted in clipboard.json.
 // It is also the list model the clipboard page shows.
@@ -43,11 +41,14 @@ public:
                    HistoryWriter::Write write = {}, QObject *parent = nullptr);
     ~ClipboardStore() override;
 
-    // Polls the pasteboard every `interval` seconds; does nothing while already polling.
+    // Looks at the pasteboard every `interval` seconds; does nothing while already polling. A
+    // pasteboard that reports its changes is looked at only once, `interval` after a change.
     void start(double interval);
     // Invalidates the polling timer.
     void stop();
-    bool isPolling() const { return m_timer != nullptr; }
+    bool isPolling() const { return m_polling; }
+    // Whether a look at the pasteboard is scheduled now.
+    bool isPollScheduled() const { return m_timer && m_timer->isActive(); }
 
     // Returns once the last change is on disk, or has failed to get there. Destroying the
     // store does the same, so quitting leaves the last state behind.
@@ -83,11 +84,13 @@ private:
     };
 
     void poll();
+    // The pasteboard reported a change: look at it one interval from now.
+    void changed();
     void received(quint64 serial, const Pasteboard::Content &content);
     void load();
     // Hands the list as it is now to the writer; one save per change of the history.
     void save();
-    static QByteArray encode(const QList<Row> &rows);
+    static QByteArray encode(const QList<Entry> &entries);
     void assigned();
     template<typename Pred> void removeWhere(Pred pred);
     void insertFront(Row row);
@@ -100,6 +103,8 @@ private:
     quint64 m_readSerial = 0;
     quint64 m_settledSerial = 0;
     QList<Row> m_rows;
+    bool m_polling = false;
+    double m_interval = 1.0;
     std::unique_ptr<ClockTimer> m_timer;
     std::unique_ptr<HistoryWriter> m_writer;
 };

@@ -19,11 +19,18 @@ public:
     // Decides from the types whether the text is read at all; may run on any thread.
     using WantsText = std::function<bool(const QStringList &types)>;
     using Done = std::function<void(Content)>;
+    using Changed = std::function<void()>;
 
     virtual ~Pasteboard() = default;
 
     // Grows on every change of the pasteboard's content; reading it never talks to the owner.
     virtual qint64 changeCount() const = 0;
+    // Asks to be told when changeCount() grows, so that it need not be read while nothing
+    // changes. `changed` runs on the thread that made the pasteboard, soon after each growth
+    // (also for this program's own writes, and now and then for nothing); it replaces the one
+    // given before, and an empty function ends the calls. False when this pasteboard cannot
+    // tell: the count must then be polled.
+    virtual bool setChangeHandler(Changed /*changed*/) { return false; }
     // Asks the current owner for its types and, when `wantsText` agrees, its plain text. A text
     // longer than `maximumTextBytes` in UTF-8 may be left unread (it then comes back absent).
     // Never waits for the owner: `done` runs once on the calling thread, at once or later; an

@@ -99,24 +99,67 @@ private slots:
         QCOMPARE(readFile(), QByteArray("[]"));
     }
 
-    void idleTickReadsOnlyTheCounter()
+    // Nothing changes, nothing wakes: a pasteboard that reports its changes is never polled;
+    // one that cannot is, and the idle tick reads its counter alone (the owner may be slow).
+    void idleCostsNothing_data()
     {
+        QTest::addColumn<bool>("reportsChanges");
+        QTest::addColumn<int>("timers");
+        QTest::addColumn<int>("countReads");
+        QTest::newRow("reported changes") << true << 0 << 0;
+        QTest::newRow("polled counter") << false << 1 << 5;
+    }
+    void idleCostsNothing()
+    {
+        QFETCH(bool, reportsChanges);
+        QFETCH(int, timers);
+        QFETCH(int, countReads);
+        m_pasteboard.reportsChanges = reportsChanges;
         auto store = makeStore();
         copyAndTick(QStringLiteral("one"));
         QCOMPARE(store->count(), 1);
+        m_clock.advance(1.0);
         store->flush();
         QFile::remove(m_path);
         QSignalSpy changed(store.get(), &ClipboardStore::entriesChanged);
-        const int countReads = m_pasteboard.changeCountReads;
+        const int reads = m_pasteboard.changeCountReads;
         const int contentReads = m_pasteboard.contentReads();
 
+        QCOMPARE(m_clock.pendingTimers(), timers);
         m_clock.advance(5.0);
 
-        QCOMPARE(m_pasteboard.changeCountReads, countReads + 5);
+        QCOMPARE(m_pasteboard.changeCountReads, reads + countReads);
         QCOMPARE(m_pasteboard.contentReads(), contentReads);
         QCOMPARE(changed.count(), 0);
         store->flush();
         QVERIFY(!QFile::exists(m_path));
+    }
+
+    // A reported change is looked at one interval later, once for all the changes made by then.
+    void aChangeIsLookedAtAfterOneInterval()
+    {
+        auto store = makeStore();
+        m_clock.advance(10.0);
+        m_pasteboard.copyFromElsewhere(QStringLiteral("first"));
+        QVERIFY(store->isPollScheduled());
+        m_clock.advance(0.5);
+        m_pasteboard.copyFromElsewhere(QStringLiteral("second"));
+        QCOMPARE(m_clock.pendingTimers(), 1);
+        m_clock.advance(0.49);
+        QVERIFY(store->entries().isEmpty());
+        QCOMPARE(m_pasteboard.contentReads(), 0);
+
+        m_clock.advance(0.02);
+        QCOMPARE(texts(*store), QStringList({"second"}));
+        QCOMPARE(m_pasteboard.typesReads, 1);
+        QVERIFY(!store->isPollScheduled());
+        QCOMPARE(m_clock.pendingTimers(), 0);
+
+        // The next change is seen as the first was.
+        m_pasteboard.copyFromElsewhere(QStringLiteral("third"));
+        m_clock.advance(1.0);
+        QCOMPARE(texts(*store), QStringList({"third", "second"}));
+        QCOMPARE(m_clock.pendingTimers(), 0);
     }
 
     void privateTypesRecordNothing_data()
@@ -379,38 +422,51 @@ private slots:
         }
     }
 
+    void startTwiceKeepsOneTimer_data()
+    {
+        QTest::addColumn<bool>("reportsChanges");
+        QTest::newRow("reported changes") << true;
+        QTest::newRow("polled counter") << false;
+    }
     void startTwiceKeepsOneTimer()
     {
+        QFETCH(bool, reportsChanges);
+        m_pasteboard.reportsChanges = reportsChanges;
         ClipboardStore store(m_pasteboard, m_clock, m_path);
         QVERIFY(!store.isPolling());
         store.start(1.0);
         store.start(0.25);
         QVERIFY(store.isPolling());
+        m_pasteboard.copyFromElsewhere(QStringLiteral("once"));
         QCOMPARE(m_clock.pendingTimers(), 1);
-
-        const int reads = m_pasteboard.changeCountReads;
-        m_clock.advance(1.0);
-        QCOMPARE(m_pasteboard.changeCountReads, reads + 1);
+        m_clock.advance(0.5);
+        QVERIFY(store.entries().isEmpty());
+        m_clock.advance(0.5);
+        QCOMPARE(texts(store), QStringList({"once"}));
 
         store.stop();
         QVERIFY(!store.isPolling());
         QCOMPARE(m_clock.pendingTimers(), 0);
         m_pasteboard.copyFromElsewhere(QStringLiteral("while stopped"));
+        QCOMPARE(m_clock.pendingTimers(), 0);
         m_clock.advance(3.0);
-        QVERIFY(store.entries().isEmpty());
+        QCOMPARE(texts(store), QStringList({"once"}));
 
-        // A later start polls again and sees the change made while stopped.
+        // A later start sees the change made while stopped.
         store.start(1.0);
         m_clock.advance(1.0);
-        QCOMPARE(texts(store), QStringList({"while stopped"}));
+        QCOMPARE(texts(store), QStringList({"while stopped", "once"}));
     }
 
     void noTickAfterTheStoreIsGone()
     {
         auto store = makeStore();
+        m_pasteboard.copyFromElsewhere(QStringLiteral("due"));
+        QVERIFY(store->isPollScheduled());
         store.reset();
         QCOMPARE(m_clock.pendingTimers(), 0);
         m_pasteboard.copyFromElsewhere(QStringLiteral("late"));
+        QCOMPARE(m_clock.pendingTimers(), 0);
         const int reads = m_pasteboard.changeCountReads;
         m_clock.advance(2.0);
         QCOMPARE(m_pasteboard.changeCountReads, reads);

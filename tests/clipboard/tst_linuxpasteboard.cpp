@@ -116,14 +116,18 @@ private slots:
     {
         const QString text = QStringLiteral("h\u00E9llo w\u00F6rld\nsecond line \u2713");
         const qint64 before = m_pasteboard->changeCount();
+        // Nothing is looked at before the owner changes, and the change schedules the look.
+        QVERIFY(!m_store->isPollScheduled());
         QVERIFY(xclipOwns(text.toUtf8()));
         QTRY_VERIFY_WITH_TIMEOUT(m_pasteboard->changeCount() != before, 10000);
+        QVERIFY(m_store->isPollScheduled());
 
         const Pasteboard::Content content = readNow();
         QVERIFY(content.types.contains(QStringLiteral("text/plain")));
         QCOMPARE(content.text, std::optional<QString>(text));
         tick();
         QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList({text}), 20000);
+        QVERIFY(!m_store->isPollScheduled());
     }
 
     void privateContent_data()
@@ -171,6 +175,7 @@ private slots:
         QVERIFY(xclipOwns("selected with the mouse", QStringLiteral("primary")));
         QTRY_VERIFY_WITH_TIMEOUT(selection.contains(QVariantList{QVariant::fromValue(QClipboard::Selection)}), 10000);
         QCOMPARE(m_pasteboard->changeCount(), before);
+        QVERIFY(!m_store->isPollScheduled());
         tick();
         QVERIFY(m_store->entries().isEmpty());
     }

@@ -1,6 +1,9 @@
 #include "desktop/PelloriProcess.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -169,10 +172,143 @@ private slots:
         QCOMPARE(historyTexts(), QStringList({"the last copy"}));
     }
 
+    // A clipboard owner that never answers holds up nothing on the main loop, with the card open
+    // on the tasks page (the composer has the keyboard) or closed: every ping a window manager
+    // sends while owner after owner hangs is answered long before Qt's 5 s clipboard wait could end.
+    void silentOwnersNeverHoldUpTheMainLoop_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("card open on the tasks page") << true;
+        QTest::newRow("card closed") << false;
+    }
+    void silentOwnersNeverHoldUpTheMainLoop()
+    {
+        QFETCH(bool, open);
+        start();
+        // The tasks page with its two text fields exists from the first opening on.
+        STEP(m_pellori->hoverOpenReported());
+        QCOMPARE(m_pellori->lastOpenedModule(), QByteArray("tasks"));
+        // The composer has the keyboard and keeps the card open; Escape closes it.
+        if (!open) {
+            QVERIFY(Desktop::key(QStringLiteral("Escape")));
+            STEP(m_pellori->waitClosed());
+        }
+        const Desktop::WindowId panel = m_pellori->panel().id;
+        QVERIFY(panel);
+
+        double slowest = 0;
+        for (int i = 0; i < 3; ++i) {
+            QProcess *owner = hungOwner(QByteArray("never given ") + QByteArray::number(i));
+            QVERIFY(owner);
+            // Someone asked it and now waits: the program's poll, or a read on its main loop.
+            QVERIFY(says(owner, "targets"));
+            QElapsedTimer pinging;
+            pinging.start();
+            while (pinging.elapsed() < 1500) {
+                const double ms = Desktop::ping(panel, 20000);
+                QVERIFY2(ms >= 0, "a ping went unanswered");
+                QVERIFY2(ms < 4000, qPrintable(QStringLiteral("a ping took %1 ms").arg(ms)));
+                slowest = std::max(slowest, ms);
+                QTest::qWait(20);
+            }
+        }
+        QCOMPARE(m_pellori->panelFrame(), open ? Desktop::openPanel : Desktop::closedPanel);
+        qInfo("slowest answer to a ping while owners hung: %.2f ms", slowest);
+    }
+
+    // Quitting abandons the reads that wait for silent owners: the program ends at once, with
+    // its last save written whole.
+    void terminateWithSilentOwnersQuitsAtOnce_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminateWithSilentOwnersQuitsAtOnce()
+    {
+        QFETCH(int, signal);
+        start();
+        copy("the last copy");
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts().value(0), QStringLiteral("the last copy"), 20000);
+        for (int i = 0; i < 6; ++i) {
+            QProcess *owner = hungOwner(QByteArray("silent ") + QByteArray::number(i));
+            QVERIFY(owner);
+            // The reads wait four at a time; the others queue behind them.
+            if (i < 4)
+                QVERIFY(says(owner, "targets"));
+        }
+        QProcess &process = m_pellori->process();
+        QElapsedTimer quitting;
+        quitting.start();
+        QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+        QVERIFY(process.waitForFinished(20000));
+        qInfo("exit %lld ms after %s with six silent owners", quitting.elapsed(), QTest::currentDataTag());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(historyTexts(), QStringList({"the last copy"}));
+        QVERIFY(QJsonDocument::fromJson(readAll(PelloriProcess::dataPath(QStringLiteral("clipboard.json")))).isArray());
+        if (QFile::exists(PelloriProcess::configPath()))
+            QVERIFY(QJsonDocument::fromJson(readAll(PelloriProcess::configPath())).isObject());
+    }
+
+    // Ctrl+V in the composer still pastes what another program copied.
+    void pasteIntoTheComposer()
+    {
+        start();
+        copy("pasted from elsewhere");
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts().value(0), QStringLiteral("pasted from elsewhere"), 20000);
+        STEP(m_pellori->hoverOpenReported());
+        QCOMPARE(m_pellori->lastOpenedModule(), QByteArray("tasks"));
+        QVERIFY(Desktop::key(QStringLiteral("ctrl+v")));
+        QVERIFY(Desktop::key(QStringLiteral("Return")));
+        QTRY_COMPARE_WITH_TIMEOUT(todoTitles(), QStringList({"pasted from elsewhere"}), 20000);
+    }
+
 private:
+    static QStringList todoTitles()
+    {
+        QStringList titles;
+        for (const QJsonValue &todo : QJsonDocument::fromJson(readAll(PelloriProcess::dataPath("todos.json"))).array())
+            titles << todo.toObject().value("title").toString();
+        return titles;
+    }
+    // An owner that takes the clipboard and stops answering when first asked.
+    QProcess *hungOwner(const QByteArray &text)
+    {
+        auto owner = std::make_unique<QProcess>();
+        owner->start(QStringLiteral(CLIPBOARD_OWNER), {"--hang", QString::fromUtf8(text)});
+        if (!owner->waitForStarted(10000) || !says(owner.get(), "ready"))
+            return nullptr;
+        m_owners.push_back(std::move(owner));
+        return m_owners.back().get();
+    }
+    // Waits for a line on the owner's output; reads nothing past it.
+    static bool says(QProcess *owner, const QByteArray &line)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 20000) {
+            if (owner->canReadLine()) {
+                if (owner->readLine().trimmed() == line)
+                    return true;
+                continue;
+            }
+            owner->waitForReadyRead(100);
+        }
+        return false;
+    }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     void start()
     {
         m_pellori = std::make_unique<PelloriProcess>();
+        // A test before may have left the hand on the strip.
+        Desktop::warp(Desktop::farAway);
         QVERIFY(m_pellori->launch({"PELLORI_DEBUG=1"}));
         QTRY_VERIFY_WITH_TIMEOUT(m_pellori->errorOutput().contains("started notch="), 20000);
     }

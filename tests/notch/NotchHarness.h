@@ -55,5 +55,5 @@ inline void useOnlyScreen(ControllerFixture &f, std::shared_ptr<const Screen> sc
 // Timers the controller itself has pending: the clock's, less the polling timers of music and clipboard.
 inline int controllerTimers(const ControllerFixture &f)
 {
-    return f.clock.pendingTimers() - (f.music.isPolling() ? 1 : 0) - (f.clipboard.isPolling() ? 1 : 0);
+    return f.clock.pendingTimers() - (f.music.isPolling() ? 1 : 0) - (f.clipboard.isPollScheduled() ? 1 : 0);
 }

@@ -19,6 +19,7 @@ public:
     bool settled() const { return started == finished; }
 
     qint64 changeCount() const override { return m_inner.changeCount(); }
+    bool setChangeHandler(Changed changed) override { return m_inner.setChangeHandler(std::move(changed)); }
     void read(qsizetype maximumTextBytes, WantsText wantsText, Done done) override
     {
         ++started;

@@ -17,6 +17,10 @@ public:
     int typesReads = 0;
     int stringReads = 0;
 
+    // Off: a pasteboard that cannot report its changes, which the store has to poll.
+    bool reportsChanges = true;
+    Changed changed;
+
     bool holdReads = false;
     // A read the owner has not answered yet: what it found, and the store's callback.
     struct HeldRead {
@@ -32,7 +36,7 @@ public:
             newTypes = {QStringLiteral("text/plain")};
         text = std::move(newText);
         typeList = std::move(newTypes);
-        ++count;
+        grow();
     }
     int contentReads() const { return typesReads + stringReads; }
 
@@ -66,12 +70,27 @@ public:
     {
         text.reset();
         typeList.clear();
-        ++count;
+        grow();
     }
     void setString(const QString &newText) override
     {
         text = newText;
         typeList = {QStringLiteral("text/plain")};
+        grow();
+    }
+    bool setChangeHandler(Changed handler) override
+    {
+        if (!reportsChanges)
+            return false;
+        changed = std::move(handler);
+        return true;
+    }
+
+private:
+    void grow()
+    {
         ++count;
+        if (Changed handler = changed)
+            handler();
     }
 };

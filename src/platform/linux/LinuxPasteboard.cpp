@@ -89,11 +89,36 @@ LinuxPasteboard::LinuxPasteboard(QObject *parent)
 {
     // Each read holds one thread while its owner is silent; a few silent owners in a row queue.
     m_readers.setMaxThreadCount(4);
+    if (m_onX11) {
+        // Qt's text fields (QQuickTextInput) ask the owner for its formats on every change, to
+        // update canPaste, and Qt's X11 clipboard waits on this thread up to 5 s for a silent
+        // owner. Nothing shows canPaste, and a paste asks the owner itself: made before any
+        // view, this connection runs first at each change and cuts the fields' ones.
+        connect(m_clipboard, &QClipboard::dataChanged, this, &LinuxPasteboard::detachOtherListeners);
+    }
     // Fires for a new owner, for our own writes (synchronously) and when the owner exits.
     connect(m_clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard)
-            ++m_changeCount;
+        if (mode != QClipboard::Clipboard)
+            return;
+        ++m_changeCount;
+        // A copy: the handler may replace itself.
+        if (Changed changed = m_changed)
+            changed();
     });
+}
+
+void LinuxPasteboard::detachOtherListeners()
+{
+    // Safe during the emission: the connections cut here are skipped by it, and the one made
+    // again is not called in it.
+    QObject::disconnect(m_clipboard, &QClipboard::dataChanged, nullptr, nullptr);
+    connect(m_clipboard, &QClipboard::dataChanged, this, &LinuxPasteboard::detachOtherListeners);
+}
+
+bool LinuxPasteboard::setChangeHandler(Changed changed)
+{
+    m_changed = std::move(changed);
+    return true;
 }
 
 LinuxPasteboard::~LinuxPasteboard()

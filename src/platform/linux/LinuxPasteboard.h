@@ -26,16 +26,20 @@ public:
     ~LinuxPasteboard() override;
 
     qint64 changeCount() const override { return m_changeCount; }
+    // Qt's clipboard learns of each new owner from the XFixes selection event.
+    bool setChangeHandler(Changed changed) override;
     void read(qsizetype maximumTextBytes, WantsText wantsText, Done done) override;
     void clearContents() override;
     void setString(const QString &text) override;
 
 private:
+    void detachOtherListeners();
     // Through QClipboard on this thread, where there is no X server to talk to.
     Content readHere(const WantsText &wantsText) const;
 
     QClipboard *m_clipboard;
     qint64 m_changeCount = 0;
+    Changed m_changed;
     bool m_onX11 = false;
     int m_cancelFd = -1;
     QThreadPool m_readers;

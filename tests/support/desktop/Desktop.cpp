@@ -13,6 +13,8 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -460,6 +462,62 @@ bool ensureActive(WindowId window)
     if (attempts++ % 5 == 0)
         requestActive(window);
     return false;
+}
+
+double ping(WindowId window, int timeoutMs)
+{
+    // A connection of its own that hears the answers: clients send them to the root for those
+    // that select its structure events (Qt does), which the kit's connection does not want.
+    static xcb_connection_t *const c = [] {
+        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root,
+                                     XCB_CW_EVENT_MASK, &mask);
+        return connection;
+    }();
+    static quint32 serial = 0;
+    if (xcb_connection_has_error(c))
+        return -1;
+    const auto internAtom = [](const char *name) {
+        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(qstrlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_NONE;
+        std::free(r);
+        return a;
+    };
+    static const xcb_atom_t protocols = internAtom("WM_PROTOCOLS");
+    static const xcb_atom_t pingAtom = internAtom("_NET_WM_PING");
+    // Whatever came since the last ping.
+    while (xcb_generic_event_t *e = xcb_poll_for_event(c))
+        std::free(e);
+
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = protocols;
+    event.data.data32[0] = pingAtom;
+    event.data.data32[1] = ++serial;
+    event.data.data32[2] = window;
+    QElapsedTimer timer;
+    timer.start();
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+    const int fd = xcb_get_file_descriptor(c);
+    while (timer.elapsed() < timeoutMs) {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            const auto *m = reinterpret_cast<const xcb_client_message_event_t *>(e);
+            const bool answer = (e->response_type & 0x7f) == XCB_CLIENT_MESSAGE && m->type == protocols
+                && m->data.data32[0] == pingAtom && m->data.data32[1] == serial && m->data.data32[2] == window;
+            std::free(e);
+            if (answer)
+                return double(timer.nsecsElapsed()) / 1e6;
+        }
+        if (xcb_connection_has_error(c))
+            return -1;
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, int(std::max<qint64>(1, timeoutMs - timer.elapsed())));
+    }
+    return -1;
 }
 
 std::unique_ptr<QProcess> copy(const QByteArray &text)

@@ -128,6 +128,11 @@ bool ensureActive(WindowId window);
 void requestActive(WindowId window);
 bool isActive(WindowId window);
 
+// Sends the window's client _NET_WM_PING, as a window manager does to see that a program still
+// runs its event loop, and waits up to `timeoutMs` for the answer on the root: the milliseconds
+// it took, or -1.
+double ping(WindowId window, int timeoutMs);
+
 // Copies text as an editor would: xclip owns the clipboard until someone else takes it.
 std::unique_ptr<QProcess> copy(const QByteArray &text);
 QByteArray paste();
