@@ -1,7 +1,13 @@
 #include "GraphicsBackend.h"
 
+#include "model/Storage.h"
+#include "platform/linux/RendererKey.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -9,6 +15,7 @@
 #include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QSGRendererInterface>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
@@ -93,11 +100,29 @@ QByteArray tokenOnInput()
     return line.trimmed();
 }
 
+// The first line names the key by its hash, the second is the renderer.
+QByteArray keyLine(const QByteArray &key)
+{
+    return QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
+}
+
+QString cachePath()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        return {};
+    const QString folder = cache + QStringLiteral("/Pellori");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder + QStringLiteral("/renderer");
+}
+
 // Asks a copy of this program: loading a CPU rasteriser into this process would keep its
 // memory and its threads for the whole run, the very cost the choice avoids. The copy answers
 // only for a token it finds both in its environment and on its input, so a PELLORI_GL_PROBE
 // that a user happens to have set never turns a start into a probe.
-QByteArray probeRenderer()
+// None when the copy gave no answer (it hung or crashed): that is no verdict to keep.
+std::optional<QByteArray> probeRenderer()
 {
     const QByteArray token = newToken();
     QProcess probe;
@@ -112,12 +137,44 @@ QByteArray probeRenderer()
     if (!probe.waitForFinished(5000)) {
         probe.kill();
         probe.waitForFinished(1000);
-        return {};
+        return std::nullopt;
     }
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return std::nullopt;
     return probe.readAllStandardOutput().trimmed();
 }
 
+QByteArray knownRenderer()
+{
+    const QString path = cachePath();
+    const QByteArray key = RendererKey::current();
+    if (std::optional<QByteArray> known = path.isEmpty() ? std::nullopt : cachedRenderer(path, key))
+        return *known;
+    const std::optional<QByteArray> probed = probeRenderer();
+    if (probed && !path.isEmpty())
+        storeRenderer(path, key, *probed);
+    return probed.value_or(QByteArray());
+}
+
 } // namespace
+
+std::optional<QByteArray> cachedRenderer(const QString &path, const QByteArray &key)
+{
+    const Storage::Loaded file = Storage::load(path);
+    if (file.found != Storage::Loaded::Found::file)
+        return std::nullopt;
+    const QList<QByteArray> lines = file.bytes.split('\n');
+    if (lines.size() != 3 || lines.at(0) != keyLine(key) || !lines.at(2).isEmpty())
+        return std::nullopt;
+    return lines.at(1);
+}
+
+void storeRenderer(const QString &path, const QByteArray &key, const QByteArray &renderer)
+{
+    QByteArray line = renderer;
+    line.replace('\n', ' ');
+    Storage::writeAtomically(path, keyLine(key) + '\n' + line + '\n');
+}
 
 void answerProbe()
 {
@@ -137,7 +194,7 @@ void answerProbe()
 Choice choose()
 {
     const bool userChose = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
-    const Choice choice = userChose ? Choice::user : choiceFor(probeRenderer().constData(), false);
+    const Choice choice = userChose ? Choice::user : choiceFor(knownRenderer().constData(), false);
     if (choice == Choice::software) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         // Draw on a thread of its own, so the main thread does not wait for each frame.

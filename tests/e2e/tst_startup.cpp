@@ -69,6 +69,37 @@ private slots:
         QCOMPARE(pellori.process().readAllStandardOutput(), QByteArray());
     }
 
+    // The probe's verdict is kept in the cache folder, and a later start takes it from there
+    // instead of asking a copy again: a kept GPU's name has that start draw with OpenGL, which
+    // maps Mesa's driver into the program, where the probe's llvmpipe never does.
+    void rendererVerdictIsKept()
+    {
+        const QString kept =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/Pellori/renderer";
+        QFile::remove(kept);
+        const auto mapsGLDriver = [](PelloriProcess &p) {
+            QFile maps(QStringLiteral("/proc/%1/maps").arg(p.process().processId()));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("_dri.so");
+        };
+        QByteArray key;
+        {
+            PelloriProcess first;
+            STEP(first.start());
+            QFile file(kept);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = file.readAll().split('\n');
+            QCOMPARE(lines.size(), 3);
+            key = lines.at(0);
+            QVERIFY(!mapsGLDriver(first));
+        }
+        PelloriProcess::writeFile(kept, key + "\nA GPU of the test's\n");
+        PelloriProcess second;
+        STEP(second.start());
+        QTRY_VERIFY_WITH_TIMEOUT(mapsGLDriver(second), 20000);
+        second.stop();
+        QFile::remove(kept);
+    }
+
     void choosesItsPlatform_data()
     {
         QTest::addColumn<QStringList>("env");
