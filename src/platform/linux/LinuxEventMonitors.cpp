@@ -381,6 +381,10 @@ void LinuxEventMonitors::releaseHeldPresses()
 void LinuxEventMonitors::focusWindowChanged(QWindow *focus)
 {
     const bool hadFocus = std::exchange(m_hadFocus, focus != nullptr);
+    // The focus going may unpin the card, which then answers to where the pointer went while
+    // it was pinned; that is read once the card has seen the change.
+    if (hadFocus && !focus && !m_localMoved.empty())
+        QMetaObject::invokeMethod(this, &LinuxEventMonitors::notifyLocalMoved, Qt::QueuedConnection);
     if (!hadFocus || focus || m_pointerOnOwnWindow || m_globalDown.empty())
         return;
     m_focusLossPending = true;
