@@ -83,7 +83,6 @@ private slots:
     // Within the card the pointer keeps it open; 8 points below it, past the slack, it closes.
     void leavingBeyondTheSlackCloses()
     {
-        skipUnderSway();
         QVERIFY(m_pointer.moveTo(Desktop::openPanel.center().x(), 150));
         QVERIFY(m_pointer.moveTo(Desktop::openPanel.left() + 20, 100));
         QCOMPARE(closings(), 0);
@@ -94,7 +93,6 @@ private slots:
     // A click into the composer gives it the keyboard; what is typed there is a to-do.
     void clickedComposerTakesTyping()
     {
-        skipUnderSway();
         QVERIFY(hoverStrip(m_pointer, m_pellori));
         QVERIFY(restOn(kComposer));
         QVERIFY(m_pointer.click());
@@ -107,9 +105,35 @@ private slots:
     // Escape, with the keyboard on the open card, closes it.
     void escapeCloses()
     {
-        skipUnderSway();
         const int before = closings();
         QTRY_VERIFY_WITH_TIMEOUT(m_pointer.key(QStringLiteral("Escape")) && closings() == before + 1, 20000);
+    }
+
+    // A click in another program's window closes the open card.
+    void clickElsewhereClosesTheOpenCard()
+    {
+        QVERIFY(hoverStrip(m_pointer, m_pellori));
+        const int before = closings();
+        // Straight down onto the window below and a click there, before the leaving closes it.
+        QVERIFY(m_pointer.moveTo(Desktop::openPanel.center().x(), Desktop::openPanel.bottom() + 40));
+        QVERIFY(m_pointer.click());
+        QTRY_COMPARE_WITH_TIMEOUT(closings(), before + 1, 20000);
+    }
+
+    // And so does the card a click into the composer pinned.
+    void clickElsewhereClosesThePinnedCard()
+    {
+        if (!underKWin())
+            QSKIP("sway 1.7 keeps the keyboard on a layer surface across clicks in other windows and tells it nothing");
+        QVERIFY(hoverStrip(m_pointer, m_pellori));
+        QVERIFY(restOn(kComposer));
+        const qsizetype pins = m_pellori.errorOutput().count("\npinned\n");
+        QVERIFY(m_pointer.click());
+        QTRY_VERIFY_WITH_TIMEOUT(m_pellori.errorOutput().count("\npinned\n") > pins, 20000);
+        const int before = closings();
+        QVERIFY(m_pointer.moveTo(kTerminal.x(), kTerminal.y()));
+        QVERIFY(m_pointer.click());
+        QTRY_COMPARE_WITH_TIMEOUT(closings(), before + 1, 20000);
     }
 
     // Copies in native programs reach the history whichever window has the keyboard; a password
@@ -143,6 +167,15 @@ private slots:
             qInfo("Pellori said:\n%s", m_pellori.errorOutput().constData());
     }
 
+    // A terminate request, as at a log-out, ends it cleanly.
+    void terminateEndsCleanly()
+    {
+        m_pellori.process().terminate();
+        QVERIFY(m_pellori.process().waitForFinished(20000));
+        QCOMPARE(m_pellori.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_pellori.process().exitCode(), 0);
+    }
+
     void cleanupTestCase()
     {
         for (QProcess *process : {&m_keyboard, &m_terminal}) {
@@ -152,12 +185,6 @@ private slots:
     }
 
 private:
-    static void skipUnderSway()
-    {
-        if (!underKWin())
-            QSKIP("sway 1.7: the card was not seen to close when the pointer left the layer surface");
-    }
-
     // The hand comes to rest on a point of the card as it grows, moving a little as a hand does:
     // a point the growing card has not reached yet schedules its closing, which the next movement
     // inside the card cancels.

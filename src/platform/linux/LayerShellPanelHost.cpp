@@ -53,8 +53,15 @@ bool LayerShellPanelWindow::giveLayerRole()
     return m_layer != nullptr;
 }
 
-// The role goes before the surface it was given to.
-LayerShellPanelWindow::~LayerShellPanelWindow() { pellori_layer_surface_destroy(m_layer); }
+// The role goes before the surface it was given to; the window's focus changes as it goes must
+// not reach the role any more.
+LayerShellPanelWindow::~LayerShellPanelWindow()
+{
+    NotchPanel *panel = m_window->window();
+    QObject::disconnect(panel, nullptr, this, nullptr);
+    panel->removeEventFilter(this);
+    pellori_layer_surface_destroy(std::exchange(m_layer, nullptr));
+}
 
 void LayerShellPanelWindow::configured(void *data, std::uint32_t, std::uint32_t)
 {

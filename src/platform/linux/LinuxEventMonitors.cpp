@@ -606,9 +606,9 @@ void LinuxEventMonitors::windowPointerLeft(QWindow *window)
 
 LinuxEventMonitors::Location LinuxEventMonitors::outsideOf(QWindow *window, const Location &last) const
 {
-    const QRect geometry = window->geometry();
-    const QRegion mask = window->mask();
-    const QRectF area = mask.isEmpty() ? QRectF(geometry) : QRectF(mask.boundingRect().translated(geometry.topLeft()));
+    // Beyond the whole window, not only beyond what takes input there: a card still growing
+    // inside it must not take the pointer back in, as no event would tell it otherwise.
+    const QRectF area(window->geometry());
     const QPointF p = last.position;
     if (!area.contains(p))
         return last;
