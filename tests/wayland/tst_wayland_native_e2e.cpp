@@ -167,6 +167,28 @@ private slots:
             qInfo("Pellori said:\n%s", m_pellori.errorOutput().constData());
     }
 
+    // Ctrl+← from the tasks page is the clipboard page; a click on a row there copies its text
+    // again, which native programs then paste.
+    void clickedRowIsCopiedAgain()
+    {
+        QVERIFY(hoverStrip(m_pointer, m_pellori));
+        QVERIFY(restOn(kComposer));
+        QVERIFY(m_pointer.click());
+        // The keyboard is on the card once a typed to-do lands.
+        QTRY_VERIFY_WITH_TIMEOUT(m_pointer.type(QStringLiteral("Call home")) && m_pointer.key(QStringLiteral("Return")) &&
+                                     storedTasks().contains(QStringLiteral("Call home")),
+                                 20000);
+        QVERIFY(m_pointer.key(QStringLiteral("ctrl+Left")));
+        QTRY_COMPARE_WITH_TIMEOUT(PelloriProcess::lastModule(), QStringLiteral("clipboard"), 20000);
+        QCOMPARE(history().value(1), QStringLiteral("copied natively"));
+        QVERIFY(restOn(QPoint(Desktop::page.x() + 120, Desktop::page.y() + 26 + 13)));
+        QVERIFY(m_pointer.click());
+        QProcess paste;
+        QTRY_VERIFY_WITH_TIMEOUT(finished(paste, QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}) &&
+                                     paste.readAllStandardOutput() == "copied natively",
+                                 20000);
+    }
+
     // A terminate request, as at a log-out, ends it cleanly.
     void terminateEndsCleanly()
     {
