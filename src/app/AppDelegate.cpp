@@ -7,6 +7,7 @@
 #include "music/MusicController.h"
 #include "notch/NotchController.h"
 #include "platform/QtClock.h"
+#include "platform/linux/DataControlPasteboard.h"
 #include "platform/linux/LayerShellPanelHost.h"
 #include "platform/linux/LinuxArtworkLoader.h"
 #include "platform/linux/LinuxEventMonitors.h"
@@ -26,7 +27,28 @@
 #include "tasks/TodoStore.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSettings>
+
+#include <cstdlib>
+
+namespace {
+
+// On Wayland the compositor's data control sees every copy; Qt's clipboard there sees only
+// those made while one of our windows has the keyboard.
+std::unique_ptr<Pasteboard> makePasteboard()
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return std::make_unique<LinuxPasteboard>();
+    if (std::unique_ptr<DataControlPasteboard> pasteboard = DataControlPasteboard::connect())
+        return pasteboard;
+    if (std::getenv("PELLORI_DEBUG"))
+        qDebug("clipboard: the compositor offers no data control; the history records only what is copied "
+               "while Pellori has the keyboard");
+    return std::make_unique<LinuxPasteboard>();
+}
+
+} // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent)
@@ -42,7 +64,7 @@ AppDelegate::AppDelegate(QObject *parent)
     , m_scriptRunner(std::make_unique<LinuxScriptRunner>(*m_mprisPlayers))
     , m_artworkLoader(std::make_unique<LinuxArtworkLoader>(*m_clock))
     , m_music(std::make_unique<MusicController>(*m_clock, *m_runningApplications, *m_scriptRunner, *m_artworkLoader))
-    , m_pasteboard(std::make_unique<LinuxPasteboard>())
+    , m_pasteboard(makePasteboard())
     , m_clipboard(std::make_unique<ClipboardStore>(*m_pasteboard, *m_clock))
     , m_sound(std::make_unique<LinuxSoundPlayer>())
     , m_focusTimer(std::make_unique<FocusTimer>(*m_clock, *m_sound))

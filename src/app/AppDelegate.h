@@ -17,7 +17,7 @@ class LinuxRunningApplications;
 class LinuxScriptRunner;
 class LinuxArtworkLoader;
 class MusicController;
-class LinuxPasteboard;
+class Pasteboard;
 class ClipboardStore;
 class LinuxSoundPlayer;
 class FocusTimer;
@@ -60,7 +60,7 @@ private:
     std::unique_ptr<LinuxScriptRunner> m_scriptRunner;
     std::unique_ptr<LinuxArtworkLoader> m_artworkLoader;
     std::unique_ptr<MusicController> m_music;
-    std::unique_ptr<LinuxPasteboard> m_pasteboard;
+    std::unique_ptr<Pasteboard> m_pasteboard;
     std::unique_ptr<ClipboardStore> m_clipboard;
     std::unique_ptr<LinuxSoundPlayer> m_sound;
     std::unique_ptr<FocusTimer> m_focusTimer;

@@ -86,6 +86,7 @@ private slots:
     void keysReachTheMonitorAndCanBeSwallowed();
     void focusLossAfterLeavingIsAClickUnderXwayland_data();
     void focusLossAfterLeavingIsAClickUnderXwayland();
+    void xwaylandPositionCountsOnceOurWindowsSawThePointer();
 
 private:
     void activateOther();
@@ -422,6 +423,25 @@ void TestLinuxEventMonitors::focusLossAfterLeavingIsAClickUnderXwayland()
     Desktop::moveTo(desktop);
     Desktop::click(1);
     QTRY_COMPARE_WITH_TIMEOUT(clicks, delivered ? 2 : 1, 20000);
+}
+
+// Xwayland answers a pointer query with the last position it saw over an X window, wherever the
+// pointer is now (GNOME): until our own windows have seen the pointer, it is on no screen.
+void TestLinuxEventMonitors::xwaylandPositionCountsOnceOurWindowsSawThePointer()
+{
+    Desktop::warp(QPoint(200, 300));
+    PanelUnderTest panel;
+    QVERIFY(panel.show());
+    LinuxEventMonitors monitors(LinuxEventMonitors::GlobalEvents::xwayland);
+    QPointF seen;
+    QVERIFY(monitors.addLocalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
+    const QPointF before = monitors.mouseLocation();
+    QVERIFY2(!QGuiApplication::screenAt(QPoint(int(before.x()), 982 - int(before.y()) - 1)),
+             qPrintable(QStringLiteral("taken to be at %1, %2").arg(before.x()).arg(before.y())));
+
+    Desktop::warp(QPoint(756, 12));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(756, 12)), 20000);
+    QCOMPARE(monitors.mouseLocation(), global(QPoint(756, 12)));
 }
 
 QTEST_MAIN(TestLinuxEventMonitors)

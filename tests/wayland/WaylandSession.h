@@ -9,12 +9,16 @@
 #include <QProcess>
 #include <QRect>
 
-// The headless sway session the isolated runner starts: the compositor's pointer and the windows
-// it manages. The rest of the desktop is the kit's (XWayland is an X server like any other).
+// The Wayland session the isolated runner starts (headless sway, or KWin's virtual backend): the
+// compositor's pointer and keys and the windows it manages. The rest of the desktop is the kit's
+// (XWayland is an X server like any other).
 
-// The compositor's pointer, moved by a virtual pointer device; each command returns once the
-// compositor has handled it. Kept apart from the kit's pointer: XTest moves only XWayland's idea
-// of the pointer, never the compositor's, so the hand goes through the compositor's own protocol.
+// True under KWin, false under sway.
+inline bool underKWin() { return qEnvironmentVariableIsEmpty("SWAYSOCK"); }
+
+// The compositor's pointer, and under KWin its keyboard, moved through the compositor's own
+// protocols; each command returns once the compositor has handled it. Kept apart from the kit's
+// pointer: XTest moves only XWayland's idea of the pointer, never the compositor's.
 class CompositorPointer
 {
 public:
@@ -26,13 +30,31 @@ public:
     }
     bool start()
     {
-        m_process.start(QStringLiteral(VIRTUAL_POINTER), {QString::number(Desktop::kScreenWidth), QStringLiteral("982")});
+        m_process.start(QStringLiteral(COMPOSITOR_INPUT), {QString::number(Desktop::kScreenWidth), QStringLiteral("982")});
         return m_process.waitForStarted(10000) && answer() == "ready";
     }
     bool moveTo(int x, int y) { return command(QStringLiteral("move %1 %2").arg(x).arg(y)); }
     bool click() { return command(QStringLiteral("click")); }
+    // Keys: KWin's fake input, or under sway its virtual keyboard through wtype.
+    bool type(const QString &text) { return underKWin() ? command("type " + text) : wtype({text}); }
+    // Escape, Return, Left, Right, BackSpace; "ctrl+Right" with Ctrl held.
+    bool key(const QString &name)
+    {
+        if (underKWin())
+            return command("key " + name);
+        if (name.startsWith(QLatin1String("ctrl+")))
+            return wtype({QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"), name.mid(5),
+                          QStringLiteral("-m"), QStringLiteral("ctrl")});
+        return wtype({QStringLiteral("-k"), name});
+    }
 
 private:
+    static bool wtype(const QStringList &arguments)
+    {
+        QProcess wtype;
+        wtype.start(QStringLiteral("wtype"), arguments);
+        return wtype.waitForFinished(10000) && wtype.exitStatus() == QProcess::NormalExit && wtype.exitCode() == 0;
+    }
     bool command(const QString &line)
     {
         m_process.write(line.toUtf8() + '\n');

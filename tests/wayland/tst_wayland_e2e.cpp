@@ -14,7 +14,7 @@ private slots:
         // Out of the way of the strip before the program starts.
         QVERIFY(m_pointer.moveTo(756, 500));
         // The user's own choice of platform is not Pellori's: start as a session would.
-        QVERIFY(m_pellori.launch({"QT_QPA_PLATFORM", "PELLORI_DEBUG="}));
+        QVERIFY(m_pellori.launch({"QT_QPA_PLATFORM", "PELLORI_WAYLAND=0", "PELLORI_DEBUG="}));
         QTRY_VERIFY_WITH_TIMEOUT(m_pellori.errorOutput().contains("started notch="), 20000);
     }
 

@@ -4,31 +4,36 @@
 
 namespace {
 
-// Types through the compositor's virtual keyboard, as a hand on a keyboard would.
-bool type(const QStringList &arguments)
+QStringList storedTitles(const QString &file, const char *key)
 {
-    QProcess wtype;
-    wtype.start(QStringLiteral("wtype"), arguments);
-    return wtype.waitForFinished(10000) && wtype.exitStatus() == QProcess::NormalExit && wtype.exitCode() == 0;
-}
-
-QStringList storedTasks()
-{
-    QFile file(PelloriProcess::dataPath(QStringLiteral("todos.json")));
+    QFile f(PelloriProcess::dataPath(file));
     QStringList titles;
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QJsonValue &todo : QJsonDocument::fromJson(file.readAll()).array())
-            titles << todo.toObject().value("title").toString();
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QJsonValue &value : QJsonDocument::fromJson(f.readAll()).array())
+            titles << value.toObject().value(QLatin1String(key)).toString();
     }
     return titles;
 }
 
+QStringList storedTasks() { return storedTitles(QStringLiteral("todos.json"), "title"); }
+QStringList history() { return storedTitles(QStringLiteral("clipboard.json"), "text"); }
+
+bool finished(QProcess &process, const QString &program, const QStringList &arguments)
+{
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 // The composer's line on the open card, left of the timer column.
 const QPoint kComposer(Desktop::openPanel.left() + 224, 60);
+// Over the maximised terminal, well below the card.
+const QPoint kTerminal(756, 700);
 
 } // namespace
 
-// Pellori on Qt's Wayland plugin (PELLORI_WAYLAND=1), its panel a layer surface of the compositor.
+// Pellori started as a session starts it in a Wayland session whose compositor has the layer
+// shell: natively on Qt's Wayland plugin, its panel a layer surface. Run under sway (layer shell
+// version 4) and KWin (version 3).
 class TestWaylandNative : public QObject
 {
     Q_OBJECT
@@ -38,12 +43,26 @@ private slots:
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"), "runs in the isolated Wayland session");
         QVERIFY(m_pointer.start());
-        QVERIFY(m_pointer.moveTo(756, 500));
-        // A keyboard on the seat for the whole run: the headless compositor has none of its own.
-        m_keyboard.start(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("600000"), QStringLiteral("-k"),
-                                                    QStringLiteral("F24")});
-        QVERIFY(m_keyboard.waitForStarted(10000));
-        QVERIFY(m_pellori.launch({"QT_QPA_PLATFORM", "PELLORI_WAYLAND=1", "PELLORI_DEBUG="}));
+        QVERIFY(m_pointer.moveTo(kTerminal.x(), kTerminal.y()));
+        if (!underKWin()) {
+            // A keyboard on the seat for the whole run: the headless compositor has none of its own.
+            m_keyboard.start(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("600000"),
+                                                        QStringLiteral("-k"), QStringLiteral("F24")});
+            QVERIFY(m_keyboard.waitForStarted(10000));
+        }
+        // A native window under the card, where clicks elsewhere land.
+        m_terminal.setProcessChannelMode(QProcess::MergedChannels);
+        if (underKWin())
+            m_terminal.start(QStringLiteral(NATIVE_WINDOW), {});
+        else
+            m_terminal.start(QStringLiteral("foot"), {QStringLiteral("--maximized"), QStringLiteral("sleep"),
+                                                      QStringLiteral("600")});
+        QVERIFY(m_terminal.waitForStarted(10000));
+        if (underKWin()) {
+            QByteArray said;
+            QTRY_VERIFY2_WITH_TIMEOUT((said += m_terminal.readAll()).contains("shown"), said.constData(), 20000);
+        }
+        QVERIFY(m_pellori.launch({"QT_QPA_PLATFORM", "PELLORI_WAYLAND", "PELLORI_DEBUG="}));
         QTRY_VERIFY_WITH_TIMEOUT(m_pellori.errorOutput().contains("started notch="), 20000);
     }
 
@@ -54,44 +73,157 @@ private slots:
         QVERIFY(hoverStrip(m_pointer, m_pellori));
         QVERIFY(m_pellori.errorOutput().contains("open module=tasks"));
         QCOMPARE(m_pellori.process().state(), QProcess::Running);
-        const qint64 pid = m_pellori.process().processId();
-        for (const auto &[viewPid, shell] : swayViews())
-            QVERIFY2(viewPid != pid, qPrintable("Pellori has a managed " + shell + " window"));
+        if (!underKWin()) {
+            const qint64 pid = m_pellori.process().processId();
+            for (const auto &[viewPid, shell] : swayViews())
+                QVERIFY2(viewPid != pid, qPrintable("Pellori has a managed " + shell + " window"));
+        }
     }
 
-    // The open card takes the keyboard as on X11: the composer has it once the card is open, and
-    // a click into the card keeps it there.
-    void openCardTakesTyping()
+    // Within the card the pointer keeps it open; 8 points below it, past the slack, it closes.
+    void leavingBeyondTheSlackCloses()
     {
-        QVERIFY(m_pointer.moveTo(kComposer.x(), kComposer.y()));
+        QVERIFY(m_pointer.moveTo(Desktop::openPanel.center().x(), 150));
+        QVERIFY(m_pointer.moveTo(Desktop::openPanel.left() + 20, 100));
+        QCOMPARE(closings(), 0);
+        QVERIFY(m_pointer.moveTo(Desktop::openPanel.center().x(), Desktop::openPanel.bottom() + 1 + 8));
+        QTRY_COMPARE_WITH_TIMEOUT(closings(), 1, 20000);
+    }
+
+    // A click into the composer gives it the keyboard; what is typed there is a to-do.
+    void clickedComposerTakesTyping()
+    {
+        QVERIFY(hoverStrip(m_pointer, m_pellori));
+        QVERIFY(restOn(kComposer));
+        QVERIFY(m_pointer.click());
         // Keys typed before the compositor has moved the keyboard are lost: type until one lands.
-        QTRY_VERIFY_WITH_TIMEOUT(type({QStringLiteral("Buy milk"), QStringLiteral("-k"), QStringLiteral("Return")}) &&
+        QTRY_VERIFY_WITH_TIMEOUT(m_pointer.type(QStringLiteral("Buy milk")) && m_pointer.key(QStringLiteral("Return")) &&
                                      storedTasks().contains(QStringLiteral("Buy milk")),
                                  20000);
+    }
+
+    // Escape, with the keyboard on the open card, closes it.
+    void escapeCloses()
+    {
+        const int before = closings();
+        QTRY_VERIFY_WITH_TIMEOUT(m_pointer.key(QStringLiteral("Escape")) && closings() == before + 1, 20000);
+    }
+
+    // A click in another program's window closes the open card.
+    void clickElsewhereClosesTheOpenCard()
+    {
+        QVERIFY(hoverStrip(m_pointer, m_pellori));
+        const int before = closings();
+        // Straight down onto the window below and a click there, before the leaving closes it.
+        QVERIFY(m_pointer.moveTo(Desktop::openPanel.center().x(), Desktop::openPanel.bottom() + 40));
         QVERIFY(m_pointer.click());
-        QTRY_VERIFY_WITH_TIMEOUT(type({QStringLiteral("Call home"), QStringLiteral("-k"), QStringLiteral("Return")}) &&
+        QTRY_COMPARE_WITH_TIMEOUT(closings(), before + 1, 20000);
+    }
+
+    // And so does the card a click into the composer pinned.
+    void clickElsewhereClosesThePinnedCard()
+    {
+        if (!underKWin())
+            QSKIP("sway 1.7 keeps the keyboard on a layer surface across clicks in other windows and tells it nothing");
+        QVERIFY(hoverStrip(m_pointer, m_pellori));
+        QVERIFY(restOn(kComposer));
+        const qsizetype pins = m_pellori.errorOutput().count("\npinned\n");
+        QVERIFY(m_pointer.click());
+        QTRY_VERIFY_WITH_TIMEOUT(m_pellori.errorOutput().count("\npinned\n") > pins, 20000);
+        const int before = closings();
+        QVERIFY(m_pointer.moveTo(kTerminal.x(), kTerminal.y()));
+        QVERIFY(m_pointer.click());
+        QTRY_COMPARE_WITH_TIMEOUT(closings(), before + 1, 20000);
+    }
+
+    // Copies in native programs reach the history whichever window has the keyboard; a password
+    // manager's copy does not.
+    void nativeCopiesAreRecorded()
+    {
+        QVERIFY(m_pointer.moveTo(kTerminal.x(), kTerminal.y()));
+        QProcess copy;
+        QVERIFY(finished(copy, QStringLiteral("wl-copy"), {QStringLiteral("copied natively")}));
+        QTRY_COMPARE_WITH_TIMEOUT(history().value(0), QStringLiteral("copied natively"), 20000);
+
+        QProcess secret;
+        secret.start(QStringLiteral(CLIPBOARD_OFFER),
+                     {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("hunter2"),
+                      QStringLiteral("x-kde-passwordManagerHint"), QStringLiteral("secret")});
+        QVERIFY(secret.waitForReadyRead(10000) && secret.readLine().trimmed() == "ready");
+        QProcess paste;
+        QVERIFY(finished(paste, QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}));
+        QCOMPARE(paste.readAllStandardOutput(), QByteArray("hunter2"));
+
+        QVERIFY(finished(copy, QStringLiteral("wl-copy"), {QStringLiteral("after the secret")}));
+        QTRY_COMPARE_WITH_TIMEOUT(history().value(0), QStringLiteral("after the secret"), 20000);
+        QCOMPARE(history(), (QStringList{"after the secret", "copied natively"}));
+        secret.kill();
+        secret.waitForFinished(5000);
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            qInfo("Pellori said:\n%s", m_pellori.errorOutput().constData());
+    }
+
+    // Ctrl+← from the tasks page is the clipboard page; a click on a row there copies its text
+    // again, which native programs then paste.
+    void clickedRowIsCopiedAgain()
+    {
+        QVERIFY(hoverStrip(m_pointer, m_pellori));
+        QVERIFY(restOn(kComposer));
+        QVERIFY(m_pointer.click());
+        // The keyboard is on the card once a typed to-do lands.
+        QTRY_VERIFY_WITH_TIMEOUT(m_pointer.type(QStringLiteral("Call home")) && m_pointer.key(QStringLiteral("Return")) &&
                                      storedTasks().contains(QStringLiteral("Call home")),
+                                 20000);
+        QVERIFY(m_pointer.key(QStringLiteral("ctrl+Left")));
+        QTRY_COMPARE_WITH_TIMEOUT(PelloriProcess::lastModule(), QStringLiteral("clipboard"), 20000);
+        QCOMPARE(history().value(1), QStringLiteral("copied natively"));
+        QVERIFY(restOn(QPoint(Desktop::page.x() + 120, Desktop::page.y() + 26 + 13)));
+        QVERIFY(m_pointer.click());
+        QProcess paste;
+        QTRY_VERIFY_WITH_TIMEOUT(finished(paste, QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}) &&
+                                     paste.readAllStandardOutput() == "copied natively",
                                  20000);
     }
 
-    // Escape, with the keyboard on the open card, closes it: resting on the strip opens it anew,
-    // which an open card would not do.
-    void escapeCloses()
+    // A terminate request, as at a log-out, ends it cleanly.
+    void terminateEndsCleanly()
     {
-        const qsizetype opened = m_pellori.errorOutput().count("open module=");
-        QVERIFY(type({QStringLiteral("-k"), QStringLiteral("Escape")}));
-        QVERIFY(hoverStrip(m_pointer, m_pellori));
-        QCOMPARE(m_pellori.errorOutput().count("open module="), opened + 1);
+        m_pellori.process().terminate();
+        QVERIFY(m_pellori.process().waitForFinished(20000));
+        QCOMPARE(m_pellori.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_pellori.process().exitCode(), 0);
     }
 
     void cleanupTestCase()
     {
-        m_keyboard.kill();
-        m_keyboard.waitForFinished(5000);
+        for (QProcess *process : {&m_keyboard, &m_terminal}) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
     }
 
 private:
+    // The hand comes to rest on a point of the card as it grows, moving a little as a hand does:
+    // a point the growing card has not reached yet schedules its closing, which the next movement
+    // inside the card cancels.
+    bool restOn(QPoint point)
+    {
+        for (int step = 0; step < 12; ++step) {
+            if (!m_pointer.moveTo(point.x() + step % 2, point.y()))
+                return false;
+            m_pellori.process().waitForReadyRead(40);
+        }
+        return true;
+    }
+
+    int closings() { return int(m_pellori.errorOutput().count("panel: closed")); }
+
     QProcess m_keyboard;
+    QProcess m_terminal;
     CompositorPointer m_pointer;
     PelloriProcess m_pellori;
 };

@@ -4,6 +4,8 @@
 #include "wayland/LayerShell.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QQuickItem>
 #include <qpa/qplatformnativeinterface.h>
 
 #include <cstdlib>
@@ -35,14 +37,31 @@ bool LayerShellPanelWindow::giveLayerRole()
                                  native->nativeResourceForWindow(QByteArrayLiteral("surface"), panel))
                            : nullptr;
     m_layerSize = panel->geometry().size();
+    panel->installEventFilter(this);
+    connect(panel, &QQuickWindow::activeFocusItemChanged, this, &LayerShellPanelWindow::updateKeyboard);
+    // sway 1.7 gives an on-demand surface the keyboard at once, as if exclusive: hovering would
+    // pin the card. Such a compositor is answered as one without on-demand focus.
+    connect(panel, &QWindow::activeChanged, this, [this] {
+        if (m_window->window()->isActive() && m_open && !m_pressedIn && m_keyboard == PELLORI_KEYBOARD_ON_DEMAND) {
+            m_onDemandGrabs = true;
+            updateKeyboard();
+        }
+    });
     m_layer = pellori_layer_surface_create(surface, std::uint32_t(m_layerSize.width()),
                                            std::uint32_t(m_layerSize.height()), &LayerShellPanelWindow::configured,
                                            this);
     return m_layer != nullptr;
 }
 
-// The role goes before the surface it was given to.
-LayerShellPanelWindow::~LayerShellPanelWindow() { pellori_layer_surface_destroy(m_layer); }
+// The role goes before the surface it was given to; the window's focus changes as it goes must
+// not reach the role any more.
+LayerShellPanelWindow::~LayerShellPanelWindow()
+{
+    NotchPanel *panel = m_window->window();
+    QObject::disconnect(panel, nullptr, this, nullptr);
+    panel->removeEventFilter(this);
+    pellori_layer_surface_destroy(std::exchange(m_layer, nullptr));
+}
 
 void LayerShellPanelWindow::configured(void *data, std::uint32_t, std::uint32_t)
 {
@@ -69,7 +88,15 @@ void LayerShellPanelWindow::setFrame(const QRectF &frame, bool display)
 // The compositor keeps the surface where it is anchored; closing only resizes it, and gives up
 // the keyboard: sway 1.7 keeps a layer surface that may take it focused even across clicks in
 // other windows, so the closed strip must not be able to hold it.
-void LayerShellPanelWindow::orderOut() { pellori_layer_surface_set_keyboard(m_layer, false); }
+void LayerShellPanelWindow::orderOut()
+{
+    // Nothing outside the program can see a layer surface close; tests and bug reports can.
+    if (m_open && std::getenv("PELLORI_DEBUG"))
+        qDebug("panel: closed");
+    m_open = false;
+    m_pressedIn = false;
+    updateKeyboard();
+}
 
 void LayerShellPanelWindow::orderFront()
 {
@@ -82,8 +109,38 @@ void LayerShellPanelWindow::orderFront()
 // The open card may take the keyboard; the compositor gives it on a click into the surface.
 void LayerShellPanelWindow::makeKeyAndOrderFront()
 {
-    pellori_layer_surface_set_keyboard(m_layer, true);
+    m_open = true;
+    updateKeyboard();
     orderFront();
+}
+
+bool LayerShellPanelWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && m_open && !m_pressedIn) {
+        m_pressedIn = true;
+        // The field under the press takes the focus once the press is delivered.
+        QMetaObject::invokeMethod(this, &LayerShellPanelWindow::updateKeyboard, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// Exclusive focus keeps the keyboard from every other window: only while the user types into a
+// field of the card, never because the pointer merely opened it.
+void LayerShellPanelWindow::updateKeyboard()
+{
+    PelloriKeyboard wanted = PELLORI_KEYBOARD_NONE;
+    if (m_open && pellori_layer_shell_has_on_demand_keyboard() && !m_onDemandGrabs) {
+        wanted = PELLORI_KEYBOARD_ON_DEMAND;
+    } else if (m_open && m_pressedIn) {
+        const QQuickItem *focus = m_window->window()->activeFocusItem();
+        if (focus && focus->flags().testFlag(QQuickItem::ItemAcceptsInputMethod))
+            wanted = PELLORI_KEYBOARD_EXCLUSIVE;
+    }
+    if (std::exchange(m_keyboard, int(wanted)) == int(wanted))
+        return;
+    pellori_layer_surface_set_keyboard(m_layer, wanted);
+    // Applied with the next commit, which a still card would not make by itself.
+    m_window->window()->update();
 }
 
 LayerShellPanelHost::LayerShellPanelHost(QQmlEngine *engine)

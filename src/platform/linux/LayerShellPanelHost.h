@@ -5,11 +5,14 @@
 struct PelloriLayerSurface;
 
 // The panel as a native Wayland layer surface (zwlr_layer_shell_v1): overlay layer, centred on the
-// output's top edge, keyboard focus when the user clicks it. Qt gives the window no role of its
-// own (QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT with the panel's bypass flag); the layer role is
-// given to its surface before anything is drawn, and the window is shown once the compositor has
-// configured it. The window is never hidden: Qt would make a new surface, without the role.
-class LayerShellPanelWindow : public PanelWindow
+// output's top edge. The open card takes the keyboard when the user clicks it: with version 4 the
+// compositor gives it on the click (on demand); version 3 has only "never" and "always", so the
+// card holds it exclusively only while a click has put the caret in one of its text fields.
+// Qt gives the window no role of its own (QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT with the panel's
+// bypass flag); the layer role is given to its surface before anything is drawn, and the window
+// is shown once the compositor has configured it. The window is never hidden: Qt would make a
+// new surface, without the role.
+class LayerShellPanelWindow : public QObject, public PanelWindow
 {
 public:
     explicit LayerShellPanelWindow(std::unique_ptr<LinuxPanelWindow> window);
@@ -28,14 +31,22 @@ public:
 
     NotchPanel *window() const { return m_window->window(); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     static void configured(void *data, std::uint32_t width, std::uint32_t height);
+    void updateKeyboard();
 
     std::unique_ptr<LinuxPanelWindow> m_window;
     PelloriLayerSurface *m_layer = nullptr;
     QSize m_layerSize;
     bool m_configured = false;
     bool m_frontPending = false;
+    bool m_open = false;      // between makeKeyAndOrderFront and orderOut
+    bool m_pressedIn = false; // a press on the open card
+    int m_keyboard = 0;       // the PelloriKeyboard mode last set
+    bool m_onDemandGrabs = false; // the compositor gives on-demand focus without a click
 };
 
 // Creates panels as layer surfaces where the session runs on Qt's Wayland plugin and the
@@ -45,8 +56,8 @@ class LayerShellPanelHost : public PanelHost
 public:
     explicit LayerShellPanelHost(QQmlEngine *engine = nullptr);
 
-    // True under Qt's Wayland plugin, as chosen for PELLORI_WAYLAND, with a compositor offering
-    // layer shell version 4.
+    // True under Qt's Wayland plugin, as PlatformChoice chose it, with a compositor offering
+    // layer shell version 3 or later.
     static bool isAvailable();
 
     std::unique_ptr<PanelWindow> createPanel(const QRectF &contentRect, QSizeF notchSize, bool isRealNotch,

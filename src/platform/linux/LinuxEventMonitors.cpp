@@ -35,6 +35,8 @@ constexpr int kMaxFrameDepth = 3;
 // How long a press on a panel waits for the tray host to say it was on our icon: a host calls
 // us when the button goes up, and a click lasts about a tenth of a second.
 constexpr int kPanelHoldMs = 500;
+// Where the pointer is taken to be before anything has said where it is: on no screen.
+constexpr QPointF kNowhere(-1e6, -1e6);
 
 xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 {
@@ -142,6 +144,9 @@ LinuxEventMonitors::~LinuxEventMonitors()
 
 QPointF LinuxEventMonitors::mouseLocation() const
 {
+    // Xwayland reports the last position it saw over an X window, wherever the pointer is now.
+    if (m_xwayland && !m_positionSeen)
+        return ScreenCoordinates::pointFromQt(kNowhere, 1);
     if (!m_location) {
         if (auto pointer = queryPointer()) {
             m_location = pointer->location;
@@ -263,6 +268,7 @@ bool LinuxEventMonitors::nativeEventFilter(const QByteArray &eventType, void *me
         return false;
     switch (generic->event_type) {
     case XCB_INPUT_RAW_MOTION:
+        m_positionSeen = true; // the pointer moves over an X window: Xwayland knows where it is
         m_location.reset();
         m_motionPending = true;
         scheduleDispatch();
@@ -381,6 +387,10 @@ void LinuxEventMonitors::releaseHeldPresses()
 void LinuxEventMonitors::focusWindowChanged(QWindow *focus)
 {
     const bool hadFocus = std::exchange(m_hadFocus, focus != nullptr);
+    // The focus going may unpin the card, which then answers to where the pointer went while
+    // it was pinned; that is read once the card has seen the change.
+    if (hadFocus && !focus && !m_localMoved.empty())
+        QMetaObject::invokeMethod(this, &LinuxEventMonitors::notifyLocalMoved, Qt::QueuedConnection);
     if (!hadFocus || focus || m_pointerOnOwnWindow || m_globalDown.empty())
         return;
     m_focusLossPending = true;
@@ -569,9 +579,12 @@ bool LinuxEventMonitors::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+// Xwayland sends our windows crossing and motion events only while the compositor has the pointer
+// over them: from then on its position is real.
 void LinuxEventMonitors::windowPointerEvent(QWindow *window, QPointF globalPosition)
 {
     m_pointerOnOwnWindow = true;
+    m_positionSeen = true;
     m_location = Location{globalPosition, 1 / window->devicePixelRatio()};
     notifyLocalMoved();
 }
@@ -593,9 +606,9 @@ void LinuxEventMonitors::windowPointerLeft(QWindow *window)
 
 LinuxEventMonitors::Location LinuxEventMonitors::outsideOf(QWindow *window, const Location &last) const
 {
-    const QRect geometry = window->geometry();
-    const QRegion mask = window->mask();
-    const QRectF area = mask.isEmpty() ? QRectF(geometry) : QRectF(mask.boundingRect().translated(geometry.topLeft()));
+    // Beyond the whole window, not only beyond what takes input there: a card still growing
+    // inside it must not take the pointer back in, as no event would tell it otherwise.
+    const QRectF area(window->geometry());
     const QPointF p = last.position;
     if (!area.contains(p))
         return last;

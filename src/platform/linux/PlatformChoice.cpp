@@ -23,8 +23,11 @@ bool canReachX()
 }
 
 // The native panel is a layer surface; without the compositor's layer shell it could not exist.
+// One registry round trip on a connection of its own, closed before Qt opens its own.
 bool compositorHasLayerShell()
 {
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
+        return false;
     wl_display *display = wl_display_connect(nullptr);
     if (!display)
         return false;
@@ -33,23 +36,33 @@ bool compositorHasLayerShell()
     return offered;
 }
 
+void useWayland()
+{
+    // Without Qt's Wayland plugin installed, XWayland still serves.
+    qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+    // Qt then gives the panel's surface (it bypasses window managers) no role: the layer
+    // role is ours to give.
+    qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
+    // Qt would put every top-level window at the screen's origin; the panel's events must
+    // carry the position where the compositor shows it.
+    qputenv("QT_WAYLAND_DISABLE_FIXED_POSITIONS", "1");
+}
+
 } // namespace
 
 bool PlatformChoice::apply()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return true;
-    if (qgetenv("PELLORI_WAYLAND") == "1" && compositorHasLayerShell()) {
-        // Without Qt's Wayland plugin installed, XWayland still serves.
-        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
-        // Qt then gives the panel's surface (it bypasses window managers) no role: the layer
-        // role is ours to give.
-        qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
-        // Qt would put every top-level window at the screen's origin; the panel's events must
-        // carry the position where the compositor shows it.
-        qputenv("QT_WAYLAND_DISABLE_FIXED_POSITIONS", "1");
+    const QByteArray forced = qgetenv("PELLORI_WAYLAND");
+    if (forced != "0" && compositorHasLayerShell()) {
+        useWayland();
         return true;
     }
+    if (forced == "1")
+        std::fputs("pellori: PELLORI_WAYLAND=1, but no Wayland compositor with the layer shell (version 3 or "
+                   "later) answers; running on X\n",
+                   stderr);
     if (!canReachX()) {
         const QByteArray display = qgetenv("DISPLAY");
         if (display.isEmpty())

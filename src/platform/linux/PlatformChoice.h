@@ -1,13 +1,14 @@
 #pragma once
 
-// Chooses Qt's window-system plugin before the application object exists. The panel needs X:
-// override-redirect, its own focus and global pointer events have no counterpart in a plain
-// Wayland client, so in a Wayland session Pellori runs through XWayland unless the user chose
-// a plugin with QT_QPA_PLATFORM. With PELLORI_WAYLAND=1, where the compositor has the layer shell,
-// it runs natively on Wayland and the panel is a layer surface.
+// Chooses Qt's window-system plugin before the application object exists. In a Wayland session
+// whose compositor has the layer shell (KWin, sway and the other wlroots compositors) the panel
+// is a native layer surface; elsewhere (GNOME, a compositor without it, an X session) Pellori
+// runs on X, through XWayland under Wayland, where an override-redirect window serves. A plugin
+// the user chose with QT_QPA_PLATFORM is left alone. PELLORI_WAYLAND=0 forces X, =1 native
+// Wayland (back to X, with one line on standard error, where that cannot be).
 namespace PlatformChoice {
 
-// Returns false, after one line on standard error, when no X display can be reached.
+// Returns false, after one line on standard error, when neither can be reached.
 bool apply();
 
 } // namespace PlatformChoice

@@ -12,22 +12,26 @@ struct PelloriLayerSurface {
     void *data;
 };
 
+// Version 3 lacks only the on-demand keyboard mode; 4 is the newest we use.
+enum { minimum_version = 3, wanted_version = 4 };
+
 static struct zwlr_layer_shell_v1 *shell;
+static uint32_t shell_version;
 
 struct Lookup {
     int bind;
-    int found;
+    uint32_t version;
     struct zwlr_layer_shell_v1 *shell;
 };
 
 static void global(void *data, struct wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
 {
     struct Lookup *lookup = data;
-    if (lookup->found || strcmp(interface, zwlr_layer_shell_v1_interface.name) != 0 || version < 4)
+    if (lookup->version || strcmp(interface, zwlr_layer_shell_v1_interface.name) != 0 || version < minimum_version)
         return;
-    lookup->found = 1;
+    lookup->version = version < wanted_version ? version : wanted_version;
     if (lookup->bind)
-        lookup->shell = wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 4);
+        lookup->shell = wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, lookup->version);
 }
 
 static void global_remove(void *data, struct wl_registry *registry, uint32_t name)
@@ -49,13 +53,21 @@ static struct Lookup look_up(struct wl_display *display, int bind)
     return lookup;
 }
 
-int pellori_layer_shell_offered(struct wl_display *display) { return display && look_up(display, 0).found; }
+uint32_t pellori_layer_shell_offered(struct wl_display *display) { return display ? look_up(display, 0).version : 0; }
 
 int pellori_layer_shell_bind(struct wl_display *display)
 {
-    if (!shell && display)
-        shell = look_up(display, 1).shell;
+    if (!shell && display) {
+        const struct Lookup lookup = look_up(display, 1);
+        shell = lookup.shell;
+        shell_version = lookup.version;
+    }
     return shell != NULL;
+}
+
+int pellori_layer_shell_has_on_demand_keyboard(void)
+{
+    return shell_version >= wanted_version;
 }
 
 static void configure(void *data, struct zwlr_layer_surface_v1 *layer, uint32_t serial, uint32_t width,
@@ -104,12 +116,16 @@ void pellori_layer_surface_set_size(struct PelloriLayerSurface *self, uint32_t w
         zwlr_layer_surface_v1_set_size(self->layer, width, height);
 }
 
-void pellori_layer_surface_set_keyboard(struct PelloriLayerSurface *self, int wanted)
+void pellori_layer_surface_set_keyboard(struct PelloriLayerSurface *self, enum PelloriKeyboard keyboard)
 {
-    if (self)
-        zwlr_layer_surface_v1_set_keyboard_interactivity(
-            self->layer, wanted ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
-                                : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    if (!self)
+        return;
+    uint32_t mode = ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
+    if (keyboard == PELLORI_KEYBOARD_EXCLUSIVE)
+        mode = ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE;
+    else if (keyboard == PELLORI_KEYBOARD_ON_DEMAND && pellori_layer_shell_has_on_demand_keyboard())
+        mode = ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND;
+    zwlr_layer_surface_v1_set_keyboard_interactivity(self->layer, mode);
 }
 
 void pellori_layer_surface_destroy(struct PelloriLayerSurface *self)

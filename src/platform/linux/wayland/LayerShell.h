@@ -15,11 +15,20 @@ struct PelloriLayerSurface;
 // Called once the compositor's configure is acknowledged: the surface may now be drawn.
 typedef void (*PelloriLayerConfigured)(void *data, uint32_t width, uint32_t height);
 
-// Whether the compositor offers layer shell version 4 or later (on-demand keyboard focus).
-int pellori_layer_shell_offered(struct wl_display *display);
+// The layer shell version we would use with this compositor (3 or 4), 0 when it offers none we can.
+uint32_t pellori_layer_shell_offered(struct wl_display *display);
 // The same, binding it on first use for the surfaces below. Call on the thread that dispatches the
 // display's default queue.
 int pellori_layer_shell_bind(struct wl_display *display);
+
+// Version 4: the surface can take the keyboard when clicked, and lose it to a click elsewhere.
+int pellori_layer_shell_has_on_demand_keyboard(void);
+
+enum PelloriKeyboard {
+    PELLORI_KEYBOARD_NONE,
+    PELLORI_KEYBOARD_ON_DEMAND, // none where the shell lacks it
+    PELLORI_KEYBOARD_EXCLUSIVE,
+};
 
 // Gives `surface` (no role, nothing committed yet) the layer role: overlay layer, anchored to the
 // top edge (so centred on it), no exclusive zone, no keyboard; then the initial commit. Null when
@@ -29,9 +38,8 @@ struct PelloriLayerSurface *pellori_layer_surface_create(struct wl_surface *surf
                                                          void *data);
 // Takes effect with the surface's next commit.
 void pellori_layer_surface_set_size(struct PelloriLayerSurface *layer, uint32_t width, uint32_t height);
-// Keyboard focus when the user clicks the surface (on demand), or none. Takes effect with the
-// surface's next commit.
-void pellori_layer_surface_set_keyboard(struct PelloriLayerSurface *layer, int wanted);
+// Takes effect with the surface's next commit.
+void pellori_layer_surface_set_keyboard(struct PelloriLayerSurface *layer, enum PelloriKeyboard keyboard);
 void pellori_layer_surface_destroy(struct PelloriLayerSurface *layer);
 
 #ifdef __cplusplus
