@@ -74,6 +74,7 @@ struct DataControlPasteboard::Worker {
     QByteArray ownText;
     int ownPending = 0; // our own selection changes whose event has not come back yet
     std::atomic<qint64> *changeCount = nullptr; // set once the first selection has been seen
+    std::function<void()> changed;               // called here after each change counted
     bool deviceGone = false;
 
     int wakeFd = -1;
@@ -137,8 +138,11 @@ const zwlr_data_control_device_v1_listener DataControlPasteboard::Worker::device
         // Our own changes were counted when they were made.
         if (self->ownPending > 0)
             --self->ownPending;
-        else if (self->changeCount)
+        else if (self->changeCount) {
             ++*self->changeCount;
+            if (self->changed)
+                self->changed();
+        }
     },
     // finished: the device is no longer valid
     [](void *data, zwlr_data_control_device_v1 *) { static_cast<Worker *>(data)->deviceGone = true; },
@@ -409,10 +413,28 @@ DataControlPasteboard::DataControlPasteboard(std::unique_ptr<Worker> worker)
     : m_worker(std::move(worker))
 {
     m_worker->changeCount = &m_changeCount;
+    m_worker->changed = [this] { reportChange(); };
     m_worker->thread = std::thread([worker = m_worker.get()] { worker->run(); });
 }
 
 DataControlPasteboard::~DataControlPasteboard() { m_worker.reset(); }
+
+bool DataControlPasteboard::setChangeHandler(Changed changed)
+{
+    m_changed = std::move(changed);
+    return true;
+}
+
+void DataControlPasteboard::reportChange()
+{
+    // Queued to this object: dropped if it is gone before the main loop gets there.
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (Changed changed = m_changed)
+                changed();
+        },
+        Qt::QueuedConnection);
+}
 
 void DataControlPasteboard::read(qsizetype maximumTextBytes, WantsText wantsText, Done done)
 {
@@ -428,6 +450,7 @@ void DataControlPasteboard::read(qsizetype maximumTextBytes, WantsText wantsText
 void DataControlPasteboard::clearContents()
 {
     ++m_changeCount;
+    reportChange();
     Worker *worker = m_worker.get();
     worker->post([worker] { worker->setSelection(std::nullopt); });
 }
@@ -435,6 +458,7 @@ void DataControlPasteboard::clearContents()
 void DataControlPasteboard::setString(const QString &text)
 {
     ++m_changeCount;
+    reportChange();
     Worker *worker = m_worker.get();
     worker->post([worker, bytes = text.toUtf8()] { worker->setSelection(bytes); });
 }

@@ -26,6 +26,7 @@ public:
     ~DataControlPasteboard() override;
 
     qint64 changeCount() const override { return m_changeCount.load(); }
+    bool setChangeHandler(Changed changed) override;
     void read(qsizetype maximumTextBytes, WantsText wantsText, Done done) override;
     void clearContents() override;
     void setString(const QString &text) override;
@@ -34,7 +35,10 @@ public:
 
 private:
     explicit DataControlPasteboard(std::unique_ptr<Worker> worker);
+    // From any thread: the handler runs on this object's, soon after.
+    void reportChange();
 
     std::unique_ptr<Worker> m_worker;
     std::atomic<qint64> m_changeCount = 0;
+    Changed m_changed;
 };
