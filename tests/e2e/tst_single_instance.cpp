@@ -1,6 +1,7 @@
 // One Pellori per session: a second start shows the first one's settings window and exits, with
 // or without a session bus, and once the first is gone the next start takes its place.
 #include "desktop/PelloriProcess.h"
+#include "support/RawPeer.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -32,47 +33,6 @@ QStringList environment(bool bus, const QStringList &extra = {})
 
 const QString kSocket = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/" PELLORI_APP_ID ".socket");
 
-// A peer of the instance's socket, as any program of the same user can be one.
-class RawPeer
-{
-public:
-    RawPeer()
-    {
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(kSocket);
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~RawPeer()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    RawPeer(const RawPeer &) = delete;
-    RawPeer &operator=(const RawPeer &) = delete;
-    bool isConnected() const { return m_fd >= 0; }
-    // Sends what the socket takes now; false once the instance has closed its end.
-    bool send(const QByteArray &bytes, qint64 &total)
-    {
-        const ssize_t n = ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
-        total += n > 0 ? n : 0;
-        return n >= 0 || errno == EAGAIN;
-    }
-    bool isDropped() const
-    {
-        pollfd p = {m_fd, POLLIN, 0};
-        char byte = 0;
-        return ::poll(&p, 1, 0) == 1 && ((p.revents & (POLLHUP | POLLERR)) || ::recv(m_fd, &byte, 1, MSG_PEEK) == 0);
-    }
-
-private:
-    int m_fd = -1;
-};
 
 QStringList clipboardTexts()
 {
@@ -209,11 +169,11 @@ private slots:
     {
         PelloriProcess first;
         STEP(startInstance(first, false));
-        RawPeer flood;
+        RawPeer flood(kSocket);
         QVERIFY(flood.isConnected());
         std::vector<std::unique_ptr<RawPeer>> idle;
         for (int i = 0; i < 1100; ++i) {
-            auto peer = std::make_unique<RawPeer>();
+            auto peer = std::make_unique<RawPeer>(kSocket);
             if (peer->isConnected())
                 idle.push_back(std::move(peer));
         }
@@ -221,8 +181,14 @@ private slots:
         QVERIFY2(idle.size() >= 4 && idle.size() < 200, qPrintable(QString::number(idle.size())));
         qInfo("%zu idle peers connected", idle.size());
         const QByteArray chunk(64 * 1024, 'x');
-        qint64 total = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(!(total < 1024 * 1024 && flood.send(chunk, total)), 60000);
+        qsizetype total = 0;
+        const auto sendMore = [&] {
+            qsizetype sent = 0;
+            const bool open = flood.send(chunk, &sent);
+            total += sent;
+            return open;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!(total < 1024 * 1024 && sendMore()), 60000);
         QVERIFY2(total < 1024 * 1024, qPrintable(QString::number(total)));
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(idle.cbegin(), idle.cend(), [](const auto &p) { return p->isDropped(); }),
                                  60000);
