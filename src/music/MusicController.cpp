@@ -80,10 +80,17 @@ MusicController::MusicController(Clock &clock, RunningApplications &applications
     m_worker = new QObject;
     m_worker->moveToThread(&m_thread);
     m_thread.start(QThread::LowPriority);
+    QPointer<MusicController> self(this);
+    m_hearsApplications = m_applications.setChangeHandler([self] {
+        if (self && self->m_pollInterval)
+            self->refresh();
+    });
 }
 
 MusicController::~MusicController()
 {
+    if (m_hearsApplications)
+        m_applications.setChangeHandler({});
     // Work not yet started is dropped; a script in progress is waited for (its calls are bounded).
     m_thread.quit();
     m_thread.wait();
@@ -97,12 +104,34 @@ void MusicController::onQueue(std::function<void()> work)
 
 void MusicController::startPolling(double interval)
 {
-    if (m_timer)
+    if (m_pollInterval)
         return;
+    m_pollInterval = interval;
     refresh();
+}
+
+void MusicController::stopPolling()
+{
+    m_pollInterval.reset();
+    m_timer.reset();
+}
+
+// Polls while a player runs, or always where the applications cannot tell when one starts.
+void MusicController::keepPolling(bool anyRunning)
+{
+    if (!m_pollInterval)
+        return;
+    if (m_hearsApplications && !anyRunning) {
+        // Stopped, not destroyed: this may run inside the timer's own call.
+        if (m_timer)
+            m_timer->cancel();
+        return;
+    }
+    if (m_timer && m_timer->isActive())
+        return;
     QPointer<MusicController> self(this);
     m_timer = m_clock.repeating(
-        interval,
+        *m_pollInterval,
         [self] {
             if (self)
                 self->refresh();
@@ -110,18 +139,17 @@ void MusicController::startPolling(double interval)
         Clock::Precision::coarse);
 }
 
-void MusicController::stopPolling() { m_timer.reset(); }
-
 void MusicController::refresh()
 {
-    // A poll behind one that still waits on a hung player would only queue up: drop it.
-    if (m_isPollPending)
-        return;
     QList<Source> sources;
     for (Source source : allSources) {
         if (m_applications.isRunning(bundleIdentifier(source)))
             sources.append(source);
     }
+    keepPolling(!sources.isEmpty());
+    // A poll behind one that still waits on a hung player would only queue up: drop it.
+    if (m_isPollPending)
+        return;
     if (sources.isEmpty()) {
         if (m_track) {
             setTrack(std::nullopt);

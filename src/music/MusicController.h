@@ -62,11 +62,13 @@ public:
     const std::optional<QImage> &artwork() const { return m_artwork; }
     bool isPlaying() const { return m_track && m_track->isPlaying; }
 
-    // Refreshes at once, then every `interval` seconds; does nothing while already polling.
+    // Refreshes at once, then every `interval` seconds; does nothing while already polling. Where
+    // the running applications report their changes, the timer sleeps while no player runs and a
+    // change refreshes at once.
     void startPolling(double interval);
     // Invalidates the polling timer; the last track stays.
     void stopPolling();
-    bool isPolling() const { return m_timer != nullptr; }
+    bool isPolling() const { return m_pollInterval.has_value(); }
 
     // One poll. The result arrives later, on this thread.
     void refresh();
@@ -99,6 +101,7 @@ signals:
     void artworkChanged();
 
 private:
+    void keepPolling(bool anyRunning);
     void send(Command command);
     void loadArtwork(const std::optional<QUrl> &url);
     void setTrack(std::optional<Track> track);
@@ -120,6 +123,8 @@ private:
     std::optional<Track> m_track;
     std::optional<QImage> m_artwork;
     std::unique_ptr<ClockTimer> m_timer;
+    std::optional<double> m_pollInterval;
+    bool m_hearsApplications = false; // the applications tell when one starts or ends
     std::optional<QUrl> m_artworkURL;
     std::vector<std::unique_ptr<ClockTimer>> m_pendingRefreshes;
     bool m_isPollPending = false; // a poll is with the worker and its result has not come back

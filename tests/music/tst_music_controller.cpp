@@ -446,6 +446,53 @@ private slots:
         QCOMPARE(rig.ports.applications.lookups, lookups + 2);
     }
 
+    // Where the applications say when a player starts or ends, nothing wakes while none runs; a
+    // player's arrival is seen at once and polled from then on, and its leaving puts the poll
+    // back to sleep. Where they cannot say, the poll runs regardless.
+    void pollSleepsWhileNoPlayerRuns_data()
+    {
+        QTest::addColumn<bool>("reportsChanges");
+        QTest::newRow("told of changes") << true;
+        QTest::newRow("cannot tell") << false;
+    }
+    void pollSleepsWhileNoPlayerRuns()
+    {
+        QFETCH(bool, reportsChanges);
+        ManualClock clock;
+        FakeMusicPorts ports;
+        ports.applications.reportsChanges = reportsChanges;
+        MusicController music(clock, ports.applications, ports.scripts, ports.artwork);
+        music.startPolling(2.0);
+        QVERIFY(music.isPolling());
+        QCOMPARE(clock.pendingTimers(), reportsChanges ? 0 : 1);
+
+        ports.play(Source::spotify);
+        ports.applications.report();
+        if (!reportsChanges)
+            clock.advance(2.0);
+        QTRY_VERIFY_WITH_TIMEOUT(music.track(), 20000); // at once where told
+        QCOMPARE(clock.pendingTimers(), 1);
+        QSignalSpy tracks(&music, &MusicController::trackChanged);
+        const int lookups = ports.applications.lookups;
+        clock.advance(2.0);
+        QCOMPARE(ports.applications.lookups, lookups + 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!tracks.isEmpty(), 20000); // that poll is back
+
+        ports.applications.running.clear();
+        ports.applications.report();
+        if (!reportsChanges)
+            clock.advance(2.0);
+        QVERIFY(!music.track());
+        clock.advance(0);
+        QCOMPARE(clock.pendingTimers(), reportsChanges ? 0 : 1);
+
+        music.stopPolling();
+        ports.play(Source::spotify);
+        ports.applications.report(); // not polling: nothing looks
+        QVERIFY(!music.track());
+        QCOMPARE(clock.pendingTimers(), 0);
+    }
+
     void artworkDownloadedOncePerAddress()
     {
         Rig rig;

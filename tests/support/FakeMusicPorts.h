@@ -17,11 +17,27 @@ class FakeRunningApplications : public RunningApplications
 public:
     QSet<QString> running;
     int lookups = 0;
+    // Whether it tells the controller when an application starts or ends; set before the
+    // controller is made.
+    bool reportsChanges = false;
+    Changed changed;
 
     bool isRunning(const QString &bundleIdentifier) override
     {
         ++lookups;
         return running.contains(bundleIdentifier);
+    }
+    bool setChangeHandler(Changed handler) override
+    {
+        if (reportsChanges)
+            changed = std::move(handler);
+        return reportsChanges;
+    }
+    // An application started or ended.
+    void report()
+    {
+        if (changed)
+            changed();
     }
 };
 

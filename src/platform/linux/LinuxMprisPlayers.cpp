@@ -49,12 +49,15 @@ void LinuxMprisPlayers::ownerChanged(const QString &name, const QString &, const
 {
     if (!isPlayerName(name))
         return;
-    QMutexLocker lock(&m_mutex);
-    m_names.removeAll(name);
-    if (!newOwner.isEmpty()) {
-        m_names.append(name);
-        m_names.sort();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_names.removeAll(name);
+        if (!newOwner.isEmpty()) {
+            m_names.append(name);
+            m_names.sort();
+        }
     }
+    emit playersChanged();
 }
 
 bool LinuxMprisPlayers::hasSpotify() const

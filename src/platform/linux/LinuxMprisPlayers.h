@@ -38,6 +38,10 @@ public:
     // the choice holds still while nothing changes. `candidates` are sorted by name.
     static QString choose(const QList<Candidate> &candidates, const QString &previous);
 
+signals:
+    // A player came onto the bus or left it (on the thread this object lives in).
+    void playersChanged();
+
 private:
     void ownerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
 

@@ -2,6 +2,8 @@
 
 #include "platform/RunningApplications.h"
 
+#include <QMetaObject>
+
 class LinuxMprisPlayers;
 
 // A music player counts as running while its MPRIS name is on the session bus.
@@ -9,8 +11,11 @@ class LinuxRunningApplications : public RunningApplications
 {
 public:
     explicit LinuxRunningApplications(const LinuxMprisPlayers &players);
+    ~LinuxRunningApplications() override;
     bool isRunning(const QString &bundleIdentifier) override;
+    bool setChangeHandler(Changed changed) override;
 
 private:
     const LinuxMprisPlayers &m_players;
+    QMetaObject::Connection m_connection;
 };
