@@ -47,8 +47,9 @@ Sample sample(qint64 pid)
 } // namespace
 
 // The built program left alone with no player on the bus: how often it wakes and how much CPU it
-// takes, against the floor its own timers set (the music every 2 s: 0.5 a second; the clipboard
-// looks only after a copy). Run by hand, PELLORI_IDLE_SECONDS long (default 60); PELLORI_BINARY_UNDER_TEST
+// takes. None of its timers runs then (the music polls only while a player is on the bus, the
+// clipboard looks only after a copy), so the floor is 0, as for a bare Qt Quick window. A thread
+// that ends takes its count with it, so the figure for all threads can dip below 0. Run by hand, PELLORI_IDLE_SECONDS long (default 60); PELLORI_BINARY_UNDER_TEST
 // measures another build of the program:
 //   tests/support/isolated --x 1512x982 --dbus -- build/bench/e2e/bench_idle
 class BenchIdle : public QObject
@@ -77,7 +78,6 @@ private slots:
         const double cpu = (after.cpu - before.cpu) / seconds * 100.0;
         qInfo("idle %d s: %.2f wake-ups/s in all threads (main thread %.2f/s), %.3f %% of one CPU", seconds,
               wakeUps, mainWakeUps, cpu);
-        qInfo("against the timers' floor of 0.5/s: %.2f x", wakeUps / 0.5);
     }
 };
 
