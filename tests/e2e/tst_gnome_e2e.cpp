@@ -98,12 +98,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanelBelow(m_top), 20000);
 
         // The tray icon on the black bar, through the shell's AppIndicator tray.
-        QImage shot;
-        QTRY_VERIFY_WITH_TIMEOUT(differing(shot = Desktop::grab(), m_withoutPellori, kStatusArea) >= 10, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(differing(Desktop::grab(), m_withoutPellori, kStatusArea) >= 10, 20000);
         Desktop::keepShot(QStringLiteral("gnome-bar"), QRect(0, 0, 1512, 80));
         const QRect handle = Desktop::closedPanelBelow(m_top).adjusted(0, 16, 0, 0);
-        const int handlePixels = differing(shot, m_withoutPellori, handle);
-        QVERIFY2(handlePixels >= 10, qPrintable(QString::number(handlePixels)));
+        // The strip's first frame may come after the icon's.
+        QTRY_VERIFY_WITH_TIMEOUT(differing(Desktop::grab(), m_withoutPellori, handle) >= 10, 20000);
 
         // Along the bar to the clock, clear of the strip below it, and a click there.
         QVERIFY(Desktop::glide(QPoint(400, m_top / 2)));
