@@ -5,27 +5,98 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QIconEngine>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kIconSize = 18;
 
-QPixmap tinted(const QImage &image, const QColor &color)
+QImage filled(const QImage &mask, const QColor &color)
 {
-    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&out);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(out.rect(), color);
     painter.end();
+    return out;
+}
+
+// The mask grown by one pixel all round.
+QImage grown(const QImage &mask)
+{
+    const QImage in = mask.convertToFormat(QImage::Format_ARGB32);
+    QImage out(in.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < in.height(); ++y) {
+        for (int x = 0; x < in.width(); ++x) {
+            int alpha = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (in.valid(x + dx, y + dy))
+                        alpha = std::max(alpha, qAlpha(in.pixel(x + dx, y + dy)));
+            out.setPixel(x, y, qRgba(0, 0, 0, alpha));
+        }
+    }
+    out.setDevicePixelRatio(mask.devicePixelRatio());
+    return out;
+}
+
+// A host that draws our pixels may sit on a panel of either tone: the glyph in `color` keeps a
+// one-pixel rim of the opposite tone, so it shows on both.
+QPixmap glyph(const QImage &mask, const QColor &color)
+{
+    QImage out = filled(grown(mask), StatusItem::rimColor(color));
+    QPainter painter(&out);
+    painter.drawImage(0, 0, filled(mask, color));
+    painter.end();
     return QPixmap::fromImage(out);
 }
+
+// Our pixmaps under the theme's name of the mark: a StatusNotifierItem host that finds the name
+// in the icon theme draws it recoloured for its panel, the others take the pixmaps.
+class NamedIconEngine : public QIconEngine
+{
+public:
+    NamedIconEngine(const QIcon &pixmaps, const QString &name) : m_pixmaps(pixmaps), m_name(name) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        m_pixmaps.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pixmaps.pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return m_pixmaps.pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pixmaps.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pixmaps.availableSizes(mode, state);
+    }
+    QString iconName() override { return m_name; }
+    bool isNull() override { return m_pixmaps.isNull(); }
+    QString key() const override { return QStringLiteral("PelloriNamedIconEngine"); }
+    QIconEngine *clone() const override { return new NamedIconEngine(m_pixmaps, m_name); }
+
+private:
+    QIcon m_pixmaps;
+    QString m_name;
+};
 
 } // namespace
 
@@ -104,22 +175,36 @@ bool StatusItem::eventFilter(QObject *watched, QEvent *event)
 
 QColor StatusItem::glyphColor() { return QApplication::palette().color(QPalette::Active, QPalette::WindowText); }
 
+QColor StatusItem::rimColor(const QColor &glyph) { return glyph.lightness() >= 128 ? QColor(0x24, 0x24, 0x24) : QColor(Qt::white); }
+
+// Named only once installed where the hosts look: a name they cannot find shows as a broken icon.
+QString StatusItem::themedIconName()
+{
+    const QString name = QStringLiteral(PELLORI_APP_ID "-symbolic");
+    const QString path = QStringLiteral("icons/hicolor/symbolic/apps/") + name + QStringLiteral(".svg");
+    return QStandardPaths::locate(QStandardPaths::GenericDataLocation, path).isEmpty() ? QString() : name;
+}
+
 QIcon StatusItem::icon(const QColor &color, const QString &imagePath)
 {
-    QIcon icon;
+    QIcon pixmaps;
     const QImage image(imagePath);
     if (!image.isNull()) {
-        icon.addPixmap(tinted(image.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation), color));
+        pixmaps.addPixmap(glyph(image.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation), color));
         // A sharper copy for scaled screens, when there is one.
         if (const qsizetype dot = imagePath.lastIndexOf(QLatin1Char('.')); dot > 0) {
             const QImage image2x(QString(imagePath).insert(dot, QStringLiteral("@2x")));
             if (!image2x.isNull())
-                icon.addPixmap(tinted(image2x, color));
+                pixmaps.addPixmap(glyph(image2x, color));
         }
     } else {
-        icon.addPixmap(Symbols::pixmap(QStringLiteral("chevron.down.circle"), kIconSize, color));
-        icon.addPixmap(Symbols::pixmap(QStringLiteral("chevron.down.circle"), kIconSize, color, 2.0));
+        for (const qreal scale : {1.0, 2.0}) {
+            const QPixmap symbol = Symbols::pixmap(QStringLiteral("chevron.down.circle"), kIconSize, color, scale);
+            pixmaps.addPixmap(glyph(symbol.toImage(), color));
+        }
     }
+    const QString name = themedIconName();
+    QIcon icon = name.isEmpty() ? pixmaps : QIcon(new NamedIconEngine(pixmaps, name));
     icon.setIsMask(true);
     return icon;
 }

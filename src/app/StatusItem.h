@@ -19,11 +19,15 @@ public:
     explicit StatusItem(QObject *parent = nullptr);
     ~StatusItem() override;
 
-    // The monochrome "menubar" image at 18 x 18 in `color`, or the "chevron.down.circle" symbol
-    // when the image cannot be loaded.
+    // The monochrome "menubar" image at 18 x 18 in `color` with a rim in rimColor(), or the
+    // "chevron.down.circle" symbol when the image cannot be loaded; named themedIconName().
     static QIcon icon(const QColor &color, const QString &imagePath = QStringLiteral(":/menubar.png"));
     // The glyph's colour: the desktop's text colour, which contrasts with its panels.
     static QColor glyphColor();
+    // The one-pixel rim around a glyph of that colour: the opposite tone.
+    static QColor rimColor(const QColor &glyph);
+    // The symbolic icon of the mark in the hicolor theme, or empty where it is not installed.
+    static QString themedIconName();
 
     QMenu *menu() const { return m_menu.get(); }
     QSystemTrayIcon *trayIcon() const { return m_tray.get(); }

@@ -6,12 +6,11 @@ namespace {
 
 double widthOf(const std::optional<QRectF> &area) { return area ? area->width() : 0.0; }
 
-// Centred on the frame and hanging from its top edge (y grows upward, so max-y is the top).
-QRectF hangingFromTop(const QRectF &frame, double width, double height)
+// Centred on the frame and hanging from `top` (y grows upward, so the top is a max-y).
+QRectF hangingFrom(const QRectF &frame, double top, double width, double height)
 {
     const double midX = frame.x() + frame.width() / 2;
-    const double maxY = frame.y() + frame.height();
-    return QRectF(midX - width / 2, maxY - height, width, height);
+    return QRectF(midX - width / 2, top - height, width, height);
 }
 
 double openWidth(const QSizeF &notch) { return std::max(notch.width() + 200, 560.0); }
@@ -42,14 +41,30 @@ std::shared_ptr<const Screen> NotchGeometry::preferredScreen(const Screens &scre
     return screens.mainScreen();
 }
 
-QRectF NotchGeometry::notchRect() const { return hangingFromTop(screen->frame(), size.width(), size.height()); }
+// A desktop panel's items along the top edge (a clock, a menu) stay reachable: the strip hangs
+// below it, where the top centre is free. The camera housing is where it is.
+double NotchGeometry::topEdge() const
+{
+    const QRectF frame = screen->frame();
+    const double top = frame.y() + frame.height();
+    const double panel = isRealNotch ? 0 : screen->topPanelHeight();
+    // A work area that starts halfway down the screen is no top panel.
+    if (panel <= 0 || panel >= frame.height() / 2)
+        return top;
+    return top - panel;
+}
+
+QRectF NotchGeometry::notchRect() const
+{
+    return hangingFrom(screen->frame(), topEdge(), size.width(), size.height());
+}
 
 QRectF NotchGeometry::openFrame() const
 {
-    return hangingFromTop(screen->frame(), openWidth(size), size.height() + 166);
+    return hangingFrom(screen->frame(), topEdge(), openWidth(size), size.height() + 166);
 }
 
 QRectF NotchGeometry::collapseFrame() const
 {
-    return hangingFromTop(screen->frame(), openWidth(size), size.height() + 16);
+    return hangingFrom(screen->frame(), topEdge(), openWidth(size), size.height() + 16);
 }

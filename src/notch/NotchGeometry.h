@@ -19,9 +19,12 @@ struct NotchGeometry {
     // The first screen with a camera notch, else the main screen, else none.
     static std::shared_ptr<const Screen> preferredScreen(const Screens &screens);
 
-    // Centred on the screen's current frame and touching its top edge.
+    // Where the panel hangs from: the screen's top edge, or without a camera notch the bottom
+    // edge of a desktop panel that takes the top of the screen.
+    double topEdge() const;
+    // Centred on the screen's current frame and touching topEdge().
     QRectF notchRect() const;
-    // The open card: at least 560 wide, 166 taller than the notch, hanging from the top edge.
+    // The open card: at least 560 wide, 166 taller than the notch, hanging from topEdge().
     QRectF openFrame() const;
     // What the close animation shrinks to before the panel snaps back onto the notch.
     QRectF collapseFrame() const;

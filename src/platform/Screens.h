@@ -16,6 +16,9 @@ public:
     // The strips of menu bar beside a camera notch; none on screens without one.
     virtual std::optional<QRectF> auxiliaryTopLeftArea() const = 0;
     virtual std::optional<QRectF> auxiliaryTopRightArea() const = 0;
+    // How far down a desktop panel along the top edge reaches (its work area starts below the
+    // frame's top), or 0 when none does.
+    virtual double topPanelHeight() const { return 0; }
 };
 
 // The list of displays, and one signal for any change of it (coalesced by the implementation).

@@ -80,6 +80,21 @@ Item {
         id: closedFace
         Item {
             objectName: "closedFace"
+            // Blended over a light panel the handle alone would vanish: a faint dark rim, one
+            // point wide around it, holds it. Without a compositor the strip is dark already.
+            Rectangle {
+                objectName: "handleRim"
+                visible: !root.isRealNotch && root.isComposited
+                width: 36
+                height: 5
+                radius: 2.5
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 2
+                color: "transparent"
+                border.width: 1
+                border.color: Qt.rgba(0, 0, 0, 0.4)
+            }
             Rectangle {
                 objectName: "handle"
                 visible: !root.isRealNotch

@@ -532,6 +532,36 @@ private slots:
         QCOMPARE(f->controller.geometry()->screen, builtIn);
     }
 
+    // A panel appearing along the top edge: the closed strip moves below it, and the hover area,
+    // the open card and the slack around it go with it.
+    void topPanelMovesTheHoverAreaAndTheCard()
+    {
+        auto screen = std::make_shared<FakeScreen>();
+        auto f = startedFixture([&](ControllerFixture &f) { useOnlyScreen(f, screen); });
+        screen->topPanel = 32;
+        f->controller.refreshGeometry();
+        QCOMPARE(panelOf(*f).frame(), QRectF(661, 926, 190, 24));
+
+        // Where the strip was is the panel now: resting there opens nothing.
+        f->monitors.moveTo(QPointF(756, 970));
+        f->clock.advance(0.1);
+        QVERIFY(!f->controller.isOpen());
+
+        f->monitors.moveTo(QPointF(756, 930));
+        f->clock.advance(0.1);
+        QVERIFY(f->controller.isOpen());
+        settle(*f);
+        QCOMPARE(panelOf(*f).frame(), QRectF(476, 760, 560, 190));
+
+        // The pointer on the panel above the card is 10 points out, beyond the 6 of slack.
+        f->monitors.moveTo(QPointF(756, 960));
+        QVERIFY(f->controller.isOpen());
+        f->clock.advance(NotchController::closeDelay);
+        QVERIFY(!f->controller.isOpen());
+        settle(*f);
+        QCOMPARE(panelOf(*f).frame(), QRectF(661, 926, 190, 24));
+    }
+
     void refreshWhileOpenRelaysTheOpenFrameAtOnce()
     {
         auto screen = std::make_shared<FakeScreen>();

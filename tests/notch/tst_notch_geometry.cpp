@@ -100,6 +100,62 @@ private slots:
         QCOMPARE(g.collapseFrame(), collapse);
     }
 
+    // Without a camera notch, a desktop panel along the top edge pushes every rectangle down.
+    void belowATopPanel_data()
+    {
+        QTest::addColumn<std::shared_ptr<FakeScreen>>("screen");
+        QTest::addColumn<double>("panel");
+        QTest::addColumn<QRectF>("notch");
+        QTest::addColumn<QRectF>("open");
+        QTest::addColumn<QRectF>("collapse");
+
+        QTest::newRow("no panel") << screen(laptop) << 0.0 << QRectF(661, 958, 190, 24) << QRectF(476, 792, 560, 190)
+                                  << QRectF(476, 942, 560, 40);
+        QTest::newRow("32 high bar") << screen(laptop) << 32.0 << QRectF(661, 926, 190, 24)
+                                     << QRectF(476, 760, 560, 190) << QRectF(476, 910, 560, 40);
+        QTest::newRow("fractional height") << screen(laptop) << 27.5 << QRectF(661, 930.5, 190, 24)
+                                           << QRectF(476, 764.5, 560, 190) << QRectF(476, 914.5, 560, 40);
+        QTest::newRow("offset external display") << screen(QRectF(-1920, -300, 1920, 1080)) << 28.0
+                                                 << QRectF(-1055, 728, 190, 24) << QRectF(-1240, 562, 560, 190)
+                                                 << QRectF(-1240, 712, 560, 40);
+        // The camera housing is at the very top whatever else the desktop puts there.
+        QTest::newRow("real notch stays at the top") << screen(laptop, 32, 664, 664) << 32.0
+                                                     << QRectF(664, 950, 184, 32) << QRectF(476, 784, 560, 198)
+                                                     << QRectF(476, 934, 560, 48);
+        // A work area that starts at half the screen's height or lower is no panel.
+        QTest::newRow("half the screen") << screen(laptop) << 491.0 << QRectF(661, 958, 190, 24)
+                                         << QRectF(476, 792, 560, 190) << QRectF(476, 942, 560, 40);
+        QTest::newRow("negative") << screen(laptop) << -10.0 << QRectF(661, 958, 190, 24)
+                                  << QRectF(476, 792, 560, 190) << QRectF(476, 942, 560, 40);
+    }
+    void belowATopPanel()
+    {
+        QFETCH(std::shared_ptr<FakeScreen>, screen);
+        QFETCH(double, panel);
+        QFETCH(QRectF, notch);
+        QFETCH(QRectF, open);
+        QFETCH(QRectF, collapse);
+
+        screen->topPanel = panel;
+        const NotchGeometry g(screen);
+        QCOMPARE(g.notchRect(), notch);
+        QCOMPARE(g.openFrame(), open);
+        QCOMPARE(g.collapseFrame(), collapse);
+        QCOMPARE(g.topEdge(), notch.bottom());
+    }
+
+    // A panel added, resized or hidden later moves the rectangles at their next use.
+    void followsThePanelOfTheMoment()
+    {
+        auto s = screen(laptop);
+        const NotchGeometry g(s);
+        QCOMPARE(g.notchRect().top(), 958.0);
+        s->topPanel = 40;
+        QCOMPARE(g.notchRect().top(), 918.0);
+        s->topPanel = 0;
+        QCOMPARE(g.notchRect().top(), 958.0);
+    }
+
     void preferredScreen_data()
     {
         QTest::addColumn<QList<std::shared_ptr<const Screen>>>("list");

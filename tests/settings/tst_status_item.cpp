@@ -5,20 +5,26 @@
 #include "support/FakeStatusNotifierWatcher.h"
 
 #include "app/StatusItem.h"
+#include "ui/Symbols.h"
 #include "settings/SettingsView.h"
 #include "settings/SettingsWindow.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -127,16 +133,20 @@ private:
     QDBusConnection m_bus;
 };
 
-// The one colour of a monochrome glyph's opaque pixels ("#rrggbb"), or "mixed", or "" when blank.
-QString inkOf(const QImage &picture)
+// The one colour ("#rrggbb") of a glyph's opaque pixels where its mask `source` is opaque
+// (its inside) or clear (its rim), or "mixed", or "" when there are none.
+enum class Part { inside, rim };
+QString colourOf(const QImage &picture, const QImage &mask, Part kind)
 {
     const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage source = mask.convertToFormat(QImage::Format_ARGB32);
     std::optional<QColor> ink;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() < 250)
+            const int under = source.valid(x, y) ? qAlpha(source.pixel(x, y)) : 0;
+            if (qAlpha(image.pixel(x, y)) < 250 || (kind == Part::inside ? under < 255 : under > 0))
                 continue;
+            const QColor pixel = image.pixelColor(x, y);
             if (!ink)
                 ink = pixel;
             // Premultiplied edges round by a step or two.
@@ -146,6 +156,18 @@ QString inkOf(const QImage &picture)
         }
     }
     return ink ? ink->name() : QString();
+}
+QImage menubarMask() { return QImage(QStringLiteral(":/menubar.png")); }
+QString inkOf(const QImage &picture, const QImage &mask = menubarMask())
+{
+    return colourOf(picture, mask, Part::inside);
+}
+QString rimOf(const QImage &picture, const QImage &mask = menubarMask()) { return colourOf(picture, mask, Part::rim); }
+
+QString symbolicIconPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/icons/hicolor/symbolic/apps/" PELLORI_APP_ID "-symbolic.svg");
 }
 
 int idOf(const MenuNode &root, const QString &label)
@@ -181,6 +203,9 @@ class TestStatusItem : public QObject
 private slots:
     void initTestCase()
     {
+        // Installed, as a package installs it, before the icon is made.
+        QVERIFY(QDir().mkpath(QFileInfo(symbolicIconPath()).path()));
+        QVERIFY(QFile::copy(QStringLiteral(PELLORI_SYMBOLIC_ICON), symbolicIconPath()));
         // The host must be there before the first tray icon asks for one.
         QVERIFY(m_watcher.start());
         m_prefs = std::make_unique<StoredPreferences>();
@@ -262,6 +287,8 @@ private slots:
         }
         pixmaps.endArray();
         QVERIFY2(sizes.contains(QSize(18, 18)), qPrintable(QDebug::toString(sizes)));
+        // And the name of the symbolic icon, which hosts recolour for their panel.
+        QCOMPARE(m_host->itemProperty(m_service, "IconName").toString(), QStringLiteral(PELLORI_APP_ID "-symbolic"));
 
         const QDBusArgument tip = qvariant_cast<QDBusArgument>(m_host->itemProperty(m_service, "ToolTip"));
         QString iconName, title, description;
@@ -281,20 +308,55 @@ private slots:
         QCOMPARE(title, QStringLiteral("Pellori"));
     }
 
-    void missingImageFallsBackToTheSymbol()
+    void glyphKeepsARimOfTheOtherTone_data()
     {
-        const QColor ink(0x20, 0x30, 0x40);
+        QTest::addColumn<QColor>("ink");
+        QTest::addColumn<QColor>("rim");
+        QTest::newRow("dark glyph") << QColor(0x20, 0x30, 0x40) << QColor(Qt::white);
+        QTest::newRow("light glyph") << QColor(0xf0, 0xf0, 0xf0) << QColor(0x24, 0x24, 0x24);
+    }
+    void glyphKeepsARimOfTheOtherTone()
+    {
+        QFETCH(QColor, ink);
+        QFETCH(QColor, rim);
+        QCOMPARE(StatusItem::rimColor(ink), rim);
         const QImage image = StatusItem::icon(ink).pixmap(QSize(18, 18)).toImage().convertToFormat(QImage::Format_ARGB32);
         const QImage source = QImage(QStringLiteral(":/menubar.png")).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(image.size(), source.size());
-        // The glyph's shape, in the one colour asked for.
+        // The glyph's shape grown by one pixel: opaque where the image is, clear two pixels off it.
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                QVERIFY(qAbs(image.pixelColor(x, y).alpha() - source.pixelColor(x, y).alpha()) <= 1);
+            for (int x = 0; x < image.width(); ++x) {
+                int near = 0;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        if (source.valid(x + dx, y + dy))
+                            near = std::max(near, qAlpha(source.pixel(x + dx, y + dy)));
+                QVERIFY(image.pixelColor(x, y).alpha() >= source.pixelColor(x, y).alpha() - 1);
+                if (near == 0)
+                    QCOMPARE(image.pixelColor(x, y).alpha(), 0);
+            }
         QCOMPARE(inkOf(image), ink.name());
+        QCOMPARE(rimOf(image), rim.name());
+    }
 
+    void missingImageFallsBackToTheSymbol()
+    {
+        const QColor ink(0x20, 0x30, 0x40);
         const QIcon fallback = StatusItem::icon(ink, QStringLiteral(":/no-such-image.png"));
-        QCOMPARE(inkOf(fallback.pixmap(QSize(18, 18)).toImage()), ink.name());
+        const QImage symbol = Symbols::pixmap(QStringLiteral("chevron.down.circle"), 18, ink).toImage();
+        QCOMPARE(inkOf(fallback.pixmap(QSize(18, 18)).toImage(), symbol), ink.name());
+        QCOMPARE(rimOf(fallback.pixmap(QSize(18, 18)).toImage(), symbol), QColor(Qt::white).name());
+    }
+
+    // A name the hosts cannot find in the icon theme would show as a broken icon: none then.
+    void namedOnlyWhereTheSymbolicIconIsInstalled()
+    {
+        QCOMPARE(StatusItem::icon(Qt::black).name(), QStringLiteral(PELLORI_APP_ID "-symbolic"));
+        const QString aside = symbolicIconPath() + QStringLiteral(".aside");
+        QVERIFY(QFile::rename(symbolicIconPath(), aside));
+        const auto restore = qScopeGuard([&] { QFile::rename(aside, symbolicIconPath()); });
+        QCOMPARE(StatusItem::icon(Qt::black).name(), QString());
+        QVERIFY(!StatusItem::icon(Qt::black).pixmap(QSize(18, 18)).isNull());
     }
 
     // On a light desktop the glyph is dark and the other way round, also when the theme changes.
@@ -314,6 +376,7 @@ private slots:
         QApplication::setPalette(palette);
         const auto icon = [&] { return m_item->trayIcon()->icon().pixmap(QSize(18, 18)).toImage(); };
         QTRY_COMPARE_WITH_TIMEOUT(inkOf(icon()), text.name(), 20000);
+        QCOMPARE(rimOf(icon()), StatusItem::rimColor(text).name());
         QCOMPARE(icon().size(), QSize(18, 18));
     }
 

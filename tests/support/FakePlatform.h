@@ -24,6 +24,8 @@ public:
     double safeAreaTopInset() const override { return topInset; }
     std::optional<QRectF> auxiliaryTopLeftArea() const override { return left; }
     std::optional<QRectF> auxiliaryTopRightArea() const override { return right; }
+    double topPanel = 0;
+    double topPanelHeight() const override { return topPanel; }
 };
 
 class FakeScreens : public Screens

@@ -147,15 +147,48 @@ private slots:
             QCOMPARE(colour(handle), QColor::fromRgbF(1, 1, 1, 0.22f).rgba());
         }
 
-        // Nothing but the handle is drawn.
+        // Nothing but the handle and its one-point dark rim is drawn.
         const QImage shot = view->grabWindow();
-        const QRect inked = handleRect.toAlignedRect();
+        const QRect inked = handleRect.toAlignedRect().adjusted(-1, -1, 1, 1);
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x)
                 if (isRealNotch || !inked.contains(x, y))
                     QCOMPARE(QColor(shot.pixel(x, y)), kBackdrop);
-        if (!isRealNotch)
+        if (!isRealNotch) {
             QVERIFY(QColor(shot.pixel(inked.center())).lightness() > kBackdrop.lightness());
+            QVERIFY(QColor(shot.pixel(inked.center().x(), inked.top())).lightness() < kBackdrop.lightness() - 30);
+        }
+    }
+
+    // Composited, the strip is see-through but for the handle: over black, over a light panel
+    // and over mid-grey some of its pixels stand out from what is behind.
+    void handleShowsOverAnyBackground_data()
+    {
+        QTest::addColumn<QColor>("behind");
+        QTest::addColumn<bool>("isComposited");
+        QTest::newRow("black") << QColor(Qt::black) << true;
+        QTest::newRow("light panel") << QColor(0xf6, 0xf5, 0xf4) << true;
+        QTest::newRow("mid-grey") << QColor(128, 128, 128) << true;
+        QTest::newRow("no compositor: no rim") << QColor(Qt::black) << false;
+    }
+    void handleShowsOverAnyBackground()
+    {
+        QFETCH(QColor, behind);
+        QFETCH(bool, isComposited);
+        QVERIFY(show(QSize(190, 24)));
+        view->setColor(behind);
+        root()->setProperty("isComposited", isComposited);
+        QQuickItem *rim = find(root(), QStringLiteral("handleRim"));
+        QCOMPARE(rim && rim->isVisible(), isComposited);
+        const QImage shot = view->grabWindow();
+        int visible = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c(shot.pixel(x, y));
+                if (std::abs(c.lightness() - behind.lightness()) >= 24)
+                    ++visible;
+            }
+        QVERIFY2(visible >= 30, qPrintable(QString::number(visible)));
     }
 
     void dropTargetCoversBothFaces()

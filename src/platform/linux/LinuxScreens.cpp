@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Reads the screen's frame at the moment of use; a screen that went away keeps its last frame.
@@ -17,6 +19,12 @@ public:
         , m_lastGeometry(screen->geometry())
         , m_notch(std::move(notch))
     {
+    }
+
+    // The work area comes from the desktop's struts (_NET_WORKAREA on X11 and Xwayland).
+    double topPanelHeight() const override
+    {
+        return m_screen ? std::max(0, m_screen->availableGeometry().top() - m_screen->geometry().top()) : 0;
     }
 
     QRectF frame() const override
@@ -128,6 +136,7 @@ LinuxScreens::~LinuxScreens() = default;
 void LinuxScreens::watch(QScreen *screen)
 {
     connect(screen, &QScreen::geometryChanged, this, &LinuxScreens::scheduleChange);
+    connect(screen, &QScreen::availableGeometryChanged, this, &LinuxScreens::scheduleChange);
 }
 
 // Qt reports one rearrangement as several signals; listeners hear of it once.

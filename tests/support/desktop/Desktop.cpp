@@ -280,7 +280,8 @@ QList<Window> windowsOf(qint64 pid)
 Window panelOf(qint64 pid)
 {
     for (const Window &w : windowsOf(pid)) {
-        if (w.isOverrideRedirect && w.isViewable && w.geometry.y() == 0 && w.geometry.width() >= closedPanel.width())
+        if (w.isOverrideRedirect && w.isViewable && w.geometry.y() >= 0 && w.geometry.y() < 100
+            && w.geometry.width() >= closedPanel.width())
             return w;
     }
     return {};
@@ -305,6 +306,8 @@ QRect windowFrame(const QString &wanted)
     const ::Window w = findTitled(root(), wanted);
     return w ? window(WindowId(w)).geometry : QRect();
 }
+
+WindowId rootWindow() { return WindowId(root()); }
 
 WindowId atom(const char *name) { return WindowId(XInternAtom(display(), name, False)); }
 

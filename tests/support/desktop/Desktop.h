@@ -45,6 +45,10 @@ inline constexpr QPoint settingsButton(openPanel.x() + openPanel.width() - 14 - 
 inline constexpr QPoint playPauseButton(page.x() + (page.width() - (4 * 20 + 3 * 22)) / 2 + 2 * (20 + 22) + 10,
                                         page.y() + page.height() - 4 - 15);
 
+// The same below a desktop panel `top` high along the top edge: the strip hangs from its bottom.
+inline constexpr QRect closedPanelBelow(int top) { return closedPanel.translated(0, top); }
+inline constexpr QRect openPanelBelow(int top) { return openPanel.translated(0, top); }
+
 // False when there is no X server or it lacks XTest.
 bool isUsable();
 
@@ -84,8 +88,9 @@ struct Window
 Window window(WindowId id);
 // The top-level windows of a process, by their _NET_WM_PID.
 QList<Window> windowsOf(qint64 pid);
-// The process's panel: its mapped override-redirect window at the top as wide as the strip (a
-// drag's icon is an override-redirect window of the process too), or an empty record.
+// The process's panel: its mapped override-redirect window near the top (below a desktop panel
+// there) as wide as the strip (a drag's icon is an override-redirect window of the process too),
+// or an empty record.
 Window panelOf(qint64 pid);
 enum class Shape { Bounding, Input };
 // A shape of a window in root coordinates: what shows, or where it takes the pointer.
@@ -96,6 +101,7 @@ inline QRect frameOf(WindowId id) { return shapeOf(id, Shape::Input).boundingRec
 QRect windowFrame(const QString &title);
 
 // What the window manager says, and requests sent to it the way a pager sends them.
+WindowId rootWindow();
 WindowId atom(const char *name);
 QByteArray property(WindowId window, const char *name, WindowId type);
 QList<std::uint32_t> listProperty(WindowId window, const char *name, WindowId type);
