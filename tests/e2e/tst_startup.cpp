@@ -105,7 +105,7 @@ private slots:
         QTest::addColumn<QStringList>("env");
         QTest::addColumn<bool>("runs");
 
-        // Wayland without XWayland: Qt's Wayland plugin would make an ordinary tiled window.
+        // A Wayland display named but not there, and no X display: nothing to draw on.
         QTest::newRow("no X display") << QStringList{"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY=wayland-0"}
                                       << false;
         QTest::newRow("an X display that is gone") << QStringList{"DISPLAY=:9999", "QT_QPA_PLATFORM"} << false;
