@@ -23,6 +23,8 @@ xcb_atom_t intern(xcb_connection_t *c, const char *name)
 X11EventThrottle::X11EventThrottle(QObject *parent)
     : QObject(parent)
 {
+    m_enterWait.setSingleShot(true);
+    connect(&m_enterWait, &QTimer::timeout, this, &X11EventThrottle::passOn);
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     m_connection = x11 ? x11->connection() : nullptr;
     if (!m_connection)
@@ -109,6 +111,8 @@ bool X11EventThrottle::holdDrag(const void *event)
         return true;
     }
     m_heldMessages.append(message);
+    if (message.type == m_enter)
+        m_lastEnter.start();
     queuePassOn();
     return true;
 }
@@ -135,6 +139,14 @@ void X11EventThrottle::passOn()
         xcb_send_event(m_connection, 0, m_mailbox, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&notify));
     }
     m_heldChanges.clear();
+    // A fresh enter at the end may have its leave right behind it: it and anything after it wait.
+    QList<Message> waiting;
+    if (!m_heldMessages.isEmpty() && m_heldMessages.last().type == m_enter && m_lastEnter.isValid()
+        && m_lastEnter.elapsed() < enterWaitMs) {
+        waiting.append(m_heldMessages.takeLast());
+        if (!m_enterWait.isActive())
+            m_enterWait.start(int(enterWaitMs - m_lastEnter.elapsed()) + 1);
+    }
     for (const Message &message : std::as_const(m_heldMessages)) {
         xcb_client_message_event_t client{};
         client.response_type = XCB_CLIENT_MESSAGE;
@@ -145,6 +157,6 @@ void X11EventThrottle::passOn()
         xcb_send_event(m_connection, 0, m_mailbox, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&client));
         m_sentMessages.append(message);
     }
-    m_heldMessages.clear();
+    m_heldMessages = waiting;
     xcb_flush(m_connection);
 }

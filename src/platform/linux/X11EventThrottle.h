@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 #include <cstdint>
 
 struct xcb_connection_t;
@@ -16,7 +18,8 @@ struct xcb_connection_t;
 // and, once the pass over what Qt has read is done, sends Qt one notification of its own per
 // changed property, and the drag messages it still needs, in order, to a window of ours (Qt goes
 // by the window the message names, and no other client hears it). An enter followed by its
-// leave in the same pass reaches Qt not at all.
+// leave reaches Qt not at all: an enter that ends what is held waits a moment for its leave,
+// since a busy machine splits a pair across passes as often as not.
 class X11EventThrottle : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -28,6 +31,10 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
+    // How long an enter at the end of what is held waits for its leave: a drag's start is later
+    // by no more than this.
+    static constexpr qint64 enterWaitMs = 20;
+
     struct Change {
         std::uint32_t root;
         std::uint32_t atom;
@@ -62,4 +69,7 @@ private:
     QList<Message> m_heldMessages;
     QList<Message> m_sentMessages;
     bool m_passOnQueued = false;
+    // Since the enter that ends the held messages came, and the wait for its leave.
+    QElapsedTimer m_lastEnter;
+    QTimer m_enterWait;
 };
