@@ -4,38 +4,10 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDir>
-#include <QStandardPaths>
 
 #include <csignal>
 
 namespace {
-
-// One panel along an edge (`position` as xfce4-panel writes it), holding only a clock.
-QByteArray panelConfig(const QByteArray &position)
-{
-    return R"(<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value=")"
-        + position + R"("/>
-      <property name="length" type="uint" value="100"/>
-      <property name="position-locked" type="bool" value="true"/>
-      <property name="size" type="uint" value="28"/>
-      <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
-      </property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="clock"/>
-  </property>
-</channel>
-)";
-}
 
 // Where the desktop's work area starts, as the window manager publishes it.
 int workAreaTop()
@@ -73,10 +45,8 @@ private slots:
         // No panel yet: at the very top, as always.
         QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanel, 20000);
 
-        const QString channel = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-            + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
-        QVERIFY(QDir().mkpath(channel));
-        PelloriProcess::writeFile(channel + QStringLiteral("/xfce4-panel.xml"), panelConfig(position));
+        // One panel along the edge, holding only a clock.
+        Desktop::configureXfcePanel(position, 28, "clock");
         QProcess panel;
         panel.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         panel.setStandardErrorFile(QProcess::nullDevice());

@@ -11,28 +11,6 @@
 
 namespace {
 
-// One panel holding only the status tray, along the bottom edge of the screen.
-const char kXfcePanelConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=8;x=0;y=0"/>
-      <property name="length" type="uint" value="100"/>
-      <property name="position-locked" type="bool" value="true"/>
-      <property name="size" type="uint" value="26"/>
-      <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
-      </property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="systray"/>
-  </property>
-</channel>
-)";
-
 // The strip along the bottom of the screen where both hosts sit.
 const QRect kBottom(0, 982 - 40, 1512, 40);
 
@@ -164,10 +142,8 @@ private:
                 return false;
             return QTest::qWaitFor([] { return !Desktop::windowFrame(QStringLiteral("panel")).isEmpty(); }, 10000);
         }
-        const QString channel = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-            + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
-        QDir().mkpath(channel);
-        PelloriProcess::writeFile(channel + QStringLiteral("/xfce4-panel.xml"), kXfcePanelConfig);
+        // One panel holding only the status tray, along the bottom edge of the screen.
+        Desktop::configureXfcePanel("p=8;x=0;y=0", 26, "systray");
         tray.start(host, {});
         if (!tray.waitForStarted(5000))
             return false;

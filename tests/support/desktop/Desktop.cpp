@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 
 #include <X11/Xatom.h>
@@ -573,6 +575,39 @@ void holdsFor(int ms, const std::function<bool()> &condition, const char *what)
         QTest::qWait(20);
     }
     QVERIFY2(condition(), what);
+}
+
+void configureXfcePanel(const QByteArray &position, int size, const QByteArray &plugin)
+{
+    const QString channel = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
+    QDir().mkpath(channel);
+    QFile file(channel + QStringLiteral("/xfce4-panel.xml"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write the panel's settings");
+    file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value=")"
+               + position + R"("/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value=")"
+               + QByteArray::number(size) + R"("/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value=")"
+               + plugin + R"("/>
+  </property>
+</channel>
+)");
 }
 
 } // namespace Desktop

@@ -139,6 +139,11 @@ bool isActive(WindowId window);
 // it took, or -1.
 double ping(WindowId window, int timeoutMs);
 
+// Sets up the one panel xfce4-panel shows when it next starts, in the test's own config folder:
+// along the edge `position` names (as xfce4-panel writes it, "p=6;x=0;y=0" for the top), `size`
+// points tall, holding one plugin ("clock", "systray").
+void configureXfcePanel(const QByteArray &position, int size, const QByteArray &plugin);
+
 // Copies text as an editor would: xclip owns the clipboard until someone else takes it.
 std::unique_ptr<QProcess> copy(const QByteArray &text);
 QByteArray paste();
