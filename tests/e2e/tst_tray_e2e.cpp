@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDir>
 #include <memory>
 
 namespace {
