@@ -1,11 +1,13 @@
 #include "LayerShellPanelHost.h"
 
+#include "ScreenCoordinates.h"
 #include "platform/linux/NotchPanel.h"
 #include "wayland/LayerShell.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQuickItem>
+#include <QScreen>
 #include <qpa/qplatformnativeinterface.h>
 
 #include <cstdlib>
@@ -21,6 +23,24 @@ wl_display *waylandDisplay()
                   : nullptr;
 }
 
+wl_output *outputOf(QScreen *screen)
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    return native && screen ? static_cast<wl_output *>(native->nativeResourceForScreen(QByteArrayLiteral("output"), screen))
+                            : nullptr;
+}
+
+// The screen under the top centre of a frame in global points.
+QScreen *screenFor(const QRectF &frame)
+{
+    const QRect pixels = ScreenCoordinates::toQtPixels(frame);
+    return QGuiApplication::screenAt(QPoint(pixels.center().x(), pixels.top()));
+}
+
+// Room beyond the open card for the pointer slack (6 points) to be seen by motion, with a little
+// to spare: moving on from there, the pointer has left the slack too.
+constexpr int kHoverMargin = 8;
+
 } // namespace
 
 LayerShellPanelWindow::LayerShellPanelWindow(std::unique_ptr<LinuxPanelWindow> window)
@@ -31,12 +51,6 @@ LayerShellPanelWindow::LayerShellPanelWindow(std::unique_ptr<LinuxPanelWindow> w
 bool LayerShellPanelWindow::giveLayerRole()
 {
     NotchPanel *panel = m_window->window();
-    panel->create();
-    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    auto *surface = native ? static_cast<wl_surface *>(
-                                 native->nativeResourceForWindow(QByteArrayLiteral("surface"), panel))
-                           : nullptr;
-    m_layerSize = panel->geometry().size();
     panel->installEventFilter(this);
     connect(panel, &QQuickWindow::activeFocusItemChanged, this, &LayerShellPanelWindow::updateKeyboard);
     // sway 1.7 gives an on-demand surface the keyboard at once, as if exclusive: hovering would
@@ -47,10 +61,60 @@ bool LayerShellPanelWindow::giveLayerRole()
             updateKeyboard();
         }
     });
-    m_layer = pellori_layer_surface_create(surface, std::uint32_t(m_layerSize.width()),
+    QScreen *screen = screenFor(m_window->frame());
+    return makeLayer(screen ? screen : QGuiApplication::primaryScreen());
+}
+
+bool LayerShellPanelWindow::makeLayer(QScreen *screen)
+{
+    NotchPanel *panel = m_window->window();
+    if (screen)
+        panel->setScreen(screen);
+    panel->create();
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    auto *surface = native ? static_cast<wl_surface *>(
+                                 native->nativeResourceForWindow(QByteArrayLiteral("surface"), panel))
+                           : nullptr;
+    m_layerSize = panel->geometry().size();
+    m_screen = screen;
+    m_closed = false;
+    m_configured = false;
+    m_layer = pellori_layer_surface_create(surface, outputOf(screen), std::uint32_t(m_layerSize.width()),
                                            std::uint32_t(m_layerSize.height()), &LayerShellPanelWindow::configured,
-                                           this);
+                                           &LayerShellPanelWindow::closed, this);
+    // A new layer takes no keyboard until told.
+    m_keyboard = PELLORI_KEYBOARD_NONE;
+    updateKeyboard();
+    if (m_layer && screen && std::getenv("PELLORI_DEBUG"))
+        qDebug("panel: layer on %s", qPrintable(screen->name()));
     return m_layer != nullptr;
+}
+
+void LayerShellPanelWindow::closed(void *data)
+{
+    auto *self = static_cast<LayerShellPanelWindow *>(data);
+    self->m_closed = true;
+    // Out of the display's dispatch: Qt reads the output's removal in the same pass.
+    QMetaObject::invokeMethod(self, &LayerShellPanelWindow::follow, Qt::QueuedConnection);
+}
+
+void LayerShellPanelWindow::follow()
+{
+    QScreen *target = screenFor(m_window->frame());
+    if (!target && m_closed)
+        target = QGuiApplication::primaryScreen(); // the frame's screen went; the controller follows soon
+    if (target == m_screen && !m_closed)
+        return;
+    // With no output to be on, the panel waits for the next change of screens.
+    if (!outputOf(target))
+        return;
+    const bool shown = m_window->window()->isVisible() || m_frontPending;
+    pellori_layer_surface_destroy(std::exchange(m_layer, nullptr));
+    m_window->window()->releaseSurface();
+    makeLayer(target);
+    m_window->window()->reapplyShapes();
+    if (shown)
+        orderFront();
 }
 
 // The role goes before the surface it was given to; the window's focus changes as it goes must
@@ -77,6 +141,8 @@ void LayerShellPanelWindow::configured(void *data, std::uint32_t, std::uint32_t)
 void LayerShellPanelWindow::setFrame(const QRectF &frame, bool display)
 {
     m_window->setFrame(frame, display);
+    if (m_closed || screenFor(frame) != m_screen)
+        follow(); // a new layer has the window's size
     const QSize size = m_window->window()->geometry().size();
     if (size == m_layerSize)
         return;
@@ -159,8 +225,9 @@ std::unique_ptr<PanelWindow> LayerShellPanelHost::createPanel(const QRectF &cont
                                                               bool isRealNotch, const ViewObjects &objects)
 {
     std::unique_ptr<PanelWindow> created = m_host.createPanel(contentRect, notchSize, isRealNotch, objects);
-    auto window = std::make_unique<LayerShellPanelWindow>(
-        std::unique_ptr<LinuxPanelWindow>(static_cast<LinuxPanelWindow *>(created.release())));
+    auto *panel = static_cast<LinuxPanelWindow *>(created.release());
+    panel->setHoverMargin(kHoverMargin);
+    auto window = std::make_unique<LayerShellPanelWindow>(std::unique_ptr<LinuxPanelWindow>(panel));
     if (!window->giveLayerRole() && std::getenv("PELLORI_DEBUG"))
         qDebug("panel: the compositor gave no layer surface");
     return window;

@@ -2,6 +2,9 @@
 
 #include "LinuxPanelHost.h"
 
+#include <QPointer>
+
+class QScreen;
 struct PelloriLayerSurface;
 
 // The panel as a native Wayland layer surface (zwlr_layer_shell_v1): overlay layer, centred on the
@@ -11,7 +14,9 @@ struct PelloriLayerSurface;
 // Qt gives the window no role of its own (QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT with the panel's
 // bypass flag); the layer role is given to its surface before anything is drawn, and the window
 // is shown once the compositor has configured it. The window is never hidden: Qt would make a
-// new surface, without the role.
+// new surface, without the role. A layer stays on the output it was made for: when the panel's
+// frame moves to another screen, or the compositor closes the layer as its output goes, the
+// window gets a new surface and a new layer on the screen the frame is on.
 class LayerShellPanelWindow : public QObject, public PanelWindow
 {
 public:
@@ -36,10 +41,16 @@ protected:
 
 private:
     static void configured(void *data, std::uint32_t width, std::uint32_t height);
+    static void closed(void *data);
+    bool makeLayer(QScreen *screen);
+    // Puts the layer on the screen the frame is on, when it is elsewhere or gone.
+    void follow();
     void updateKeyboard();
 
     std::unique_ptr<LinuxPanelWindow> m_window;
     PelloriLayerSurface *m_layer = nullptr;
+    QPointer<QScreen> m_screen; // where the layer is
+    bool m_closed = false;      // the compositor shows the layer no more
     QSize m_layerSize;
     bool m_configured = false;
     bool m_frontPending = false;

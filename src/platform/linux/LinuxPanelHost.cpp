@@ -41,7 +41,7 @@ void LinuxPanelWindow::setFrame(const QRectF &frame, bool)
     const QRect pixels = ScreenCoordinates::toQtPixels(frame);
     const QRect canvas = m_panel->geometry();
     if (!canvas.contains(pixels))
-        m_panel->setCanvas(canvasFor(pixels, m_canvasSize));
+        m_panel->setCanvas(canvasFor(pixels, canvasWithMargin()));
     m_panel->setFace(pixels.translated(-m_panel->geometry().topLeft()));
 }
 
@@ -83,6 +83,13 @@ void LinuxPanelWindow::setIgnoresMouseEvents(bool ignores)
     // Taking input again, Qt gives the whole window an input shape of its own.
     if (!ignores)
         m_panel->reapplyShapes();
+}
+
+void LinuxPanelWindow::setHoverMargin(int margin)
+{
+    m_hoverMargin = margin;
+    m_panel->setHoverMargin(margin);
+    m_panel->setCanvas(canvasFor(ScreenCoordinates::toQtPixels(m_frame), canvasWithMargin()));
 }
 
 // The window keeps its place and grows, when it must, with the next frame that needs the room.

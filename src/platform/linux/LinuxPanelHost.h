@@ -26,6 +26,8 @@ public:
     void makeKeyAndOrderFront() override;
     void setIgnoresMouseEvents(bool ignores) override;
     void setNotch(QSizeF notchSize, bool isRealNotch) override;
+    // Rows below the open card and input around it for the pointer slack (NotchPanel::setHoverMargin).
+    void setHoverMargin(int margin);
 
     NotchPanel *window() const { return m_panel.get(); }
 
@@ -38,7 +40,10 @@ private:
     std::shared_ptr<QQmlEngine> m_engine; // outlives the panel's items
     std::unique_ptr<NotchPanel> m_panel;
     QRectF m_frame;
+    QSize canvasWithMargin() const { return m_canvasSize + QSize(0, m_hoverMargin); }
+
     QSize m_canvasSize;
+    int m_hoverMargin = 0;
     bool m_hidePending = false;
 };
 

@@ -78,18 +78,7 @@ NotchPanel::NotchPanel(const QRect &canvas, QSize notch)
     surface.setAlphaBufferSize(8);
     setFormat(surface);
     setColor(Qt::transparent);
-    if (QQuickWindow::sceneGraphBackend() == QLatin1String("software")) {
-        // Runs in the render thread; with the basic loop that is ours, and nothing needs settling.
-        connect(
-            this, &QQuickWindow::frameSwapped, this,
-            [this] {
-                if (QThread::currentThread() == thread())
-                    return;
-                m_renderThreadId = int(gettid());
-                m_renderThreadProbe = new QObject;
-            },
-            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
-    }
+    watchRenderThread();
     setProperty("_q_showWithoutActivating", true);
     setGeometry(canvas);
     create();
@@ -138,6 +127,32 @@ void NotchPanel::settleRenderThread()
     probe->deleteLater();
 }
 
+void NotchPanel::watchRenderThread()
+{
+    disconnect(m_probeConnection);
+    if (QQuickWindow::sceneGraphBackend() != QLatin1String("software"))
+        return;
+    // Runs in the render thread; with the basic loop that is ours, and nothing needs settling.
+    m_probeConnection = connect(
+        this, &QQuickWindow::frameSwapped, this,
+        [this] {
+            if (QThread::currentThread() == thread())
+                return;
+            m_renderThreadId = int(gettid());
+            m_renderThreadProbe = new QObject;
+        },
+        Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+}
+
+// The next create() makes a new native window; the render thread is settled before this one goes.
+void NotchPanel::releaseSurface()
+{
+    settleRenderThread();
+    destroy();
+    m_shapesApplied = false;
+    watchRenderThread();
+}
+
 bool NotchPanel::setRootView(QQmlEngine &engine, const QUrl &url, const QVariantMap &properties)
 {
     delete m_root;
@@ -157,7 +172,8 @@ bool NotchPanel::setRootView(QQmlEngine &engine, const QUrl &url, const QVariant
     item->setSize(size());
     item->setProperty("isComposited", isComposited());
     item->setProperty("frame", QRectF(m_face));
-    item->setProperty("openSize", QSizeF(size().width() - 2 * PanelShape::shadowSide, size().height()));
+    item->setProperty("openSize",
+                      QSizeF(size().width() - 2 * PanelShape::shadowSide, size().height() - m_hoverMargin));
     // The root view says which face it shows; the visible shape depends on it.
     const int showsCardIndex = item->metaObject()->indexOfProperty("showsCard");
     if (showsCardIndex >= 0) {
@@ -240,6 +256,12 @@ void NotchPanel::setNotch(QSize notch, qreal notchHeight, bool isRealNotch, cons
     reapplyShapes();
 }
 
+void NotchPanel::setHoverMargin(int margin)
+{
+    m_hoverMargin = margin;
+    reapplyShapes();
+}
+
 void NotchPanel::reapplyShapes()
 {
     m_shapesApplied = false;
@@ -267,7 +289,7 @@ void NotchPanel::compositingChanged()
 void NotchPanel::applyShapes()
 {
     const QRect window(QPoint(0, 0), geometry().size());
-    const PanelShape::Face face{m_face, m_notch, PanelShape::Shows(shownFace()), isComposited()};
+    const PanelShape::Face face{m_face, m_notch, PanelShape::Shows(shownFace()), isComposited(), m_hoverMargin};
     const QRegion bounding = PanelShape::bounding(face, window);
     // A window that ignores the mouse takes no input anywhere.
     const QRegion input =

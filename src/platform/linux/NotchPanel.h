@@ -52,6 +52,13 @@ public:
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
+    // Drops the native window (and so, on Wayland, the surface); create() or show() makes another.
+    void releaseSurface();
+    // Beyond the card (never the strip) the window takes the pointer this far, so that where no
+    // global pointer events come the slack around the card is still measured by motion. The
+    // window is that much taller than the open card.
+    void setHoverMargin(int margin);
+
     // Takes keyboard focus without raising or activating any other window.
     void takeKeyFocus();
     // Gives keyboard focus back to the window that had it before, if the panel still holds it.
@@ -66,14 +73,17 @@ private:
     int shownFace() const; // a PanelShape::Shows
     void compositingChanged();
     void settleRenderThread();
+    void watchRenderThread();
 
     QPointer<QQuickItem> m_root;
     // An object living in the software renderer's thread, made at its first frame.
     std::atomic<QObject *> m_renderThreadProbe = nullptr;
     std::atomic<int> m_renderThreadId = 0; // its kernel thread id
     std::uint32_t m_previousFocus = 0;
+    QMetaObject::Connection m_probeConnection;
     QSize m_notch;
     QRect m_face;
+    int m_hoverMargin = 0;
     QRegion m_bounding;
     QRegion m_input;
     bool m_shapesApplied = false;

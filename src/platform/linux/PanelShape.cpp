@@ -42,6 +42,10 @@ QRegion bounding(const Face &face, const QRect &window)
     return bottomRounded(card, cardRadius).intersected(window);
 }
 
-QRegion input(const Face &face, const QRect &window) { return QRegion(face.frame.intersected(window)); }
+QRegion input(const Face &face, const QRect &window)
+{
+    const int margin = face.shows == Shows::strip ? 0 : face.hoverMargin;
+    return QRegion(face.frame.adjusted(-margin, -margin, margin, margin).intersected(window));
+}
 
 } // namespace PanelShape

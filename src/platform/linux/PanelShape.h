@@ -26,6 +26,7 @@ struct Face {
     QSize notch; // the closed strip's size
     Shows shows = Shows::frame;
     bool composited = false;
+    int hoverMargin = 0; // input beyond the frame, except around the strip
 };
 
 // The card's outline, square at the top and rounded at the bottom by quadratic corners, as
@@ -36,7 +37,8 @@ QRegion bottomRounded(const QRect &card, int radius);
 // its shadow band where a compositor blends it, or the card's own outline where none does.
 QRegion bounding(const Face &face, const QRect &window);
 
-// Input: the whole frame, as the controller knows the panel; the bounding shape cuts it down.
+// Input: the whole frame, as the controller knows the panel, grown by the hover margin unless the
+// strip shows; on X11 the bounding shape cuts it down.
 QRegion input(const Face &face, const QRect &window);
 
 } // namespace PanelShape

@@ -9,6 +9,7 @@
 struct PelloriLayerSurface {
     struct zwlr_layer_surface_v1 *layer;
     PelloriLayerConfigured configured;
+    PelloriLayerClosed closed;
     void *data;
 };
 
@@ -83,13 +84,17 @@ static void closed(void *data, struct zwlr_layer_surface_v1 *layer)
 {
     (void)layer;
     // The output went away; nothing more will be shown on it.
-    ((struct PelloriLayerSurface *)data)->configured = NULL;
+    struct PelloriLayerSurface *self = data;
+    self->configured = NULL;
+    if (self->closed)
+        self->closed(self->data);
 }
 
 static const struct zwlr_layer_surface_v1_listener layer_listener = {configure, closed};
 
-struct PelloriLayerSurface *pellori_layer_surface_create(struct wl_surface *surface, uint32_t width,
-                                                         uint32_t height, PelloriLayerConfigured configured,
+struct PelloriLayerSurface *pellori_layer_surface_create(struct wl_surface *surface, struct wl_output *output,
+                                                         uint32_t width, uint32_t height,
+                                                         PelloriLayerConfigured configured, PelloriLayerClosed closed,
                                                          void *data)
 {
     if (!shell || !surface)
@@ -98,8 +103,9 @@ struct PelloriLayerSurface *pellori_layer_surface_create(struct wl_surface *surf
     if (!self)
         return NULL;
     self->configured = configured;
+    self->closed = closed;
     self->data = data;
-    self->layer = zwlr_layer_shell_v1_get_layer_surface(shell, surface, NULL, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
+    self->layer = zwlr_layer_shell_v1_get_layer_surface(shell, surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
                                                         "pellori");
     zwlr_layer_surface_v1_add_listener(self->layer, &layer_listener, self);
     zwlr_layer_surface_v1_set_size(self->layer, width, height);

@@ -9,11 +9,15 @@ extern "C" {
 #endif
 
 struct wl_display;
+struct wl_output;
 struct wl_surface;
 struct PelloriLayerSurface;
 
 // Called once the compositor's configure is acknowledged: the surface may now be drawn.
 typedef void (*PelloriLayerConfigured)(void *data, uint32_t width, uint32_t height);
+// Called when the compositor will show the surface no more (its output went away); the layer
+// must then be destroyed, and the surface with it, before another can be made.
+typedef void (*PelloriLayerClosed)(void *data);
 
 // The layer shell version we would use with this compositor (3 or 4), 0 when it offers none we can.
 uint32_t pellori_layer_shell_offered(struct wl_display *display);
@@ -30,11 +34,12 @@ enum PelloriKeyboard {
     PELLORI_KEYBOARD_EXCLUSIVE,
 };
 
-// Gives `surface` (no role, nothing committed yet) the layer role: overlay layer, anchored to the
-// top edge (so centred on it), no exclusive zone, no keyboard; then the initial commit. Null when
-// the shell is not bound.
-struct PelloriLayerSurface *pellori_layer_surface_create(struct wl_surface *surface, uint32_t width,
-                                                         uint32_t height, PelloriLayerConfigured configured,
+// Gives `surface` (no role, nothing committed yet) the layer role on `output` (null: the one the
+// compositor chooses): overlay layer, anchored to the top edge (so centred on it), no exclusive
+// zone, no keyboard; then the initial commit. Null when the shell is not bound.
+struct PelloriLayerSurface *pellori_layer_surface_create(struct wl_surface *surface, struct wl_output *output,
+                                                         uint32_t width, uint32_t height,
+                                                         PelloriLayerConfigured configured, PelloriLayerClosed closed,
                                                          void *data);
 // Takes effect with the surface's next commit.
 void pellori_layer_surface_set_size(struct PelloriLayerSurface *layer, uint32_t width, uint32_t height);
