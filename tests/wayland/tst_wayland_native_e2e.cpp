@@ -80,14 +80,43 @@ private slots:
         }
     }
 
-    // Within the card the pointer keeps it open; 8 points below it, past the slack, it closes.
-    void leavingBeyondTheSlackCloses()
+    // The card stays open while the pointer is within 6 points of it and closes beyond that: the
+    // surface reaches a little past the card, so the slack is measured by motion, not taken to
+    // end where the card does.
+    void slackAroundTheCard_data()
     {
-        QVERIFY(m_pointer.moveTo(Desktop::openPanel.center().x(), 150));
-        QVERIFY(m_pointer.moveTo(Desktop::openPanel.left() + 20, 100));
-        QCOMPARE(closings(), 0);
-        QVERIFY(m_pointer.moveTo(Desktop::openPanel.center().x(), Desktop::openPanel.bottom() + 1 + 8));
-        QTRY_COMPARE_WITH_TIMEOUT(closings(), 1, 20000);
+        QTest::addColumn<QPoint>("rest");
+        QTest::addColumn<QPoint>("wiggle");
+        QTest::addColumn<bool>("closes");
+        const QRect card = Desktop::openPanel;
+        const QPoint alongBottom(1, 0);
+        const QPoint alongSide(0, 1);
+        QTest::newRow("4 below") << QPoint(card.center().x(), card.bottom() + 1 + 4) << alongBottom << false;
+        QTest::newRow("4 right") << QPoint(card.right() + 1 + 4, 100) << alongSide << false;
+        QTest::newRow("4 left") << QPoint(card.left() - 1 - 4, 100) << alongSide << false;
+        QTest::newRow("7 below") << QPoint(card.center().x(), card.bottom() + 1 + 7) << alongBottom << true;
+        QTest::newRow("7 right") << QPoint(card.right() + 1 + 7, 100) << alongSide << true;
+        QTest::newRow("30 below") << QPoint(card.center().x(), card.bottom() + 1 + 30) << alongBottom << true;
+    }
+    void slackAroundTheCard()
+    {
+        QFETCH(QPoint, rest);
+        QFETCH(QPoint, wiggle);
+        QFETCH(bool, closes);
+        QVERIFY(closed());
+        QVERIFY(hoverStrip(m_pointer, m_pellori));
+        const int before = closings();
+        QVERIFY(restOn(QPoint(Desktop::openPanel.center().x(), 150)));
+        QVERIFY(restOn(rest, wiggle));
+        if (closes) {
+            QTRY_COMPARE_WITH_TIMEOUT(closings(), before + 1, 20000);
+            return;
+        }
+        // A close scheduled by the first point would have come while the hand rested there.
+        QVERIFY(restOn(rest, wiggle));
+        QCOMPARE(closings(), before);
+        QVERIFY(m_pointer.moveTo(Desktop::openPanel.center().x(), Desktop::openPanel.bottom() + 60));
+        QTRY_COMPARE_WITH_TIMEOUT(closings(), before + 1, 20000);
     }
 
     // A click into the composer gives it the keyboard; what is typed there is a to-do.
@@ -210,10 +239,11 @@ private:
     // The hand comes to rest on a point of the card as it grows, moving a little as a hand does:
     // a point the growing card has not reached yet schedules its closing, which the next movement
     // inside the card cancels.
-    bool restOn(QPoint point)
+    bool restOn(QPoint point, QPoint wiggle = QPoint(1, 0))
     {
         for (int step = 0; step < 12; ++step) {
-            if (!m_pointer.moveTo(point.x() + step % 2, point.y()))
+            const QPoint at = point + wiggle * (step % 2);
+            if (!m_pointer.moveTo(at.x(), at.y()))
                 return false;
             m_pellori.process().waitForReadyRead(40);
         }
@@ -221,6 +251,19 @@ private:
     }
 
     int closings() { return int(m_pellori.errorOutput().count("panel: closed")); }
+
+    // Takes the hand away from an open card until it has closed.
+    bool closed()
+    {
+        const auto opened = [this] { return int(m_pellori.errorOutput().count("open module=")) > closings(); };
+        if (opened() && !m_pointer.moveTo(kTerminal.x(), kTerminal.y()))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (opened() && timer.elapsed() < 20000)
+            m_pellori.process().waitForReadyRead(100);
+        return !opened();
+    }
 
     QProcess m_keyboard;
     QProcess m_terminal;
