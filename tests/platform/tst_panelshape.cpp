@@ -106,6 +106,29 @@ private slots:
         // What takes input and shows is never more than the frame.
         QVERIFY(PanelShape::input(face, window).intersected(bounding).subtracted(QRegion(frame)).isEmpty());
     }
+
+    // Where no global pointer events come, the window takes the pointer a margin beyond the card
+    // (never beyond the strip, whose surroundings belong to other windows), up to its own edges.
+    void hoverMarginGrowsInputAroundTheCardOnly_data()
+    {
+        using PanelShape::Shows;
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<int>("shows");
+        QTest::addColumn<QRect>("input");
+        QTest::newRow("open card") << QRect(16, 0, 560, 190) << int(Shows::card) << QRect(8, 0, 576, 198);
+        QTest::newRow("growing card") << QRect(120, 0, 352, 100) << int(Shows::card) << QRect(112, 0, 368, 108);
+        QTest::newRow("closed strip") << QRect(201, 0, 190, 24) << int(Shows::strip) << QRect(201, 0, 190, 24);
+        QTest::newRow("a view's own frame") << QRect(50, 0, 100, 60) << int(Shows::frame) << QRect(42, 0, 116, 68);
+    }
+    void hoverMarginGrowsInputAroundTheCardOnly()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(int, shows);
+        QFETCH(QRect, input);
+        const QRect window(0, 0, 592, 198);
+        const PanelShape::Face face{frame, QSize(190, 24), PanelShape::Shows(shows), true, 8};
+        QCOMPARE(PanelShape::input(face, window), QRegion(input));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPanelShape)
