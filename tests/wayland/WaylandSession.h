@@ -35,6 +35,8 @@ public:
     }
     bool moveTo(int x, int y) { return command(QStringLiteral("move %1 %2").arg(x).arg(y)); }
     bool click() { return command(QStringLiteral("click")); }
+    // The box moves are in, under sway the output layout's: its size changes with the outputs.
+    bool setExtent(int width, int height) { return command(QStringLiteral("extent %1 %2").arg(width).arg(height)); }
     // Keys: KWin's fake input, or under sway its virtual keyboard through wtype.
     bool type(const QString &text) { return underKWin() ? command("type " + text) : wtype({text}); }
     // Escape, Return, Left, Right, BackSpace; "ctrl+Right" with Ctrl held.
@@ -71,13 +73,28 @@ private:
     QProcess m_process;
 };
 
-inline QJsonObject swayTree()
+inline QJsonDocument swayReply(const QStringList &arguments)
 {
     QProcess swaymsg;
-    swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
+    swaymsg.start(QStringLiteral("swaymsg"), QStringList{QStringLiteral("-r")} + arguments);
     if (!swaymsg.waitForFinished(10000))
         return {};
-    return QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object();
+    return QJsonDocument::fromJson(swaymsg.readAllStandardOutput());
+}
+
+inline QJsonObject swayTree() { return swayReply({QStringLiteral("-t"), QStringLiteral("get_tree")}).object(); }
+
+// A sway command ("output HEADLESS-1 scale 2"); true when sway carried it out.
+inline bool swayCommand(const QString &command)
+{
+    const QJsonArray results = swayReply({command}).array();
+    if (results.isEmpty())
+        return false;
+    for (const QJsonValue &result : results) {
+        if (!result.toObject().value(QLatin1String("success")).toBool())
+            return false;
+    }
+    return true;
 }
 
 // Views the compositor manages (tiled or floating), as (pid, shell) pairs.

@@ -2,6 +2,8 @@
 // input, each answered with "ok" once the compositor has handled it. wlroots compositors take a
 // zwlr_virtual_pointer_v1 device (keys go through wtype there); KWin takes its fake input.
 //   move X Y      absolute position in the output's pixels (logical ones under KWin)
+//   extent W H    the size of the box a move is in (wlroots: the output layout's box, which
+//                 changes as outputs come and go)
 //   press|release the left button
 //   click         press and release
 //   key NAME      press and release one key (KWin): Escape, Return, Left, Right, BackSpace, with
@@ -186,6 +188,9 @@ int main(int argc, char **argv)
         int handled = 1;
         if (sscanf(line, "move %u %u", &x, &y) == 2) {
             move_to(x, y);
+        } else if (sscanf(line, "extent %u %u", &x, &y) == 2 && x > 0 && y > 0) {
+            width = x;
+            height = y;
         } else if (strcmp(line, "press") == 0) {
             button(WL_POINTER_BUTTON_STATE_PRESSED);
         } else if (strcmp(line, "release") == 0) {
