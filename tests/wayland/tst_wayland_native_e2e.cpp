@@ -159,6 +159,11 @@ private slots:
         const qsizetype pins = m_pellori.errorOutput().count("\npinned\n");
         QVERIFY(m_pointer.click());
         QTRY_VERIFY_WITH_TIMEOUT(m_pellori.errorOutput().count("\npinned\n") > pins, 20000);
+        // The field takes the focus at the press, the keyboard comes with the next frame drawn:
+        // a click elsewhere before that would meet a card that never had it.
+        QTRY_VERIFY_WITH_TIMEOUT(m_pointer.type(QStringLiteral("Pin")) && m_pointer.key(QStringLiteral("Return")) &&
+                                     storedTasks().contains(QStringLiteral("Pin")),
+                                 20000);
         const int before = closings();
         QVERIFY(m_pointer.moveTo(kTerminal.x(), kTerminal.y()));
         QVERIFY(m_pointer.click());
