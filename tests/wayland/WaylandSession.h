@@ -35,6 +35,8 @@ public:
     }
     bool moveTo(int x, int y) { return command(QStringLiteral("move %1 %2").arg(x).arg(y)); }
     bool click() { return command(QStringLiteral("click")); }
+    bool press() { return command(QStringLiteral("press")); }
+    bool release() { return command(QStringLiteral("release")); }
     // Keys: KWin's fake input, or under sway its virtual keyboard through wtype.
     bool type(const QString &text) { return underKWin() ? command("type " + text) : wtype({text}); }
     // Escape, Return, Left, Right, BackSpace; "ctrl+Right" with Ctrl held.
@@ -48,13 +50,13 @@ public:
         return wtype({QStringLiteral("-k"), name});
     }
 
-private:
     static bool wtype(const QStringList &arguments)
     {
         QProcess wtype;
         wtype.start(QStringLiteral("wtype"), arguments);
         return wtype.waitForFinished(10000) && wtype.exitStatus() == QProcess::NormalExit && wtype.exitCode() == 0;
     }
+private:
     bool command(const QString &line)
     {
         m_process.write(line.toUtf8() + '\n');
