@@ -393,6 +393,10 @@ void LinuxEventMonitors::focusWindowChanged(QWindow *focus)
         QMetaObject::invokeMethod(this, &LinuxEventMonitors::notifyLocalMoved, Qt::QueuedConnection);
     if (!hadFocus || focus || m_pointerOnOwnWindow || m_globalDown.empty())
         return;
+    // A button pressed on our window and still held: a drag out of it took the focus along (KWin
+    // gives it to the window under the drag), no click elsewhere.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
     m_focusLossPending = true;
     scheduleDispatch();
 }
