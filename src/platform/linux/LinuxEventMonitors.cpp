@@ -150,6 +150,11 @@ QPointF LinuxEventMonitors::mouseLocation() const
     if (!m_location) {
         if (auto pointer = queryPointer()) {
             m_location = pointer->location;
+            // Xwayland goes on answering with its last position inside the window the pointer
+            // left, until it enters an X window again: a raw motion from the compositor's own
+            // last movement may come after the leave.
+            if (m_xwayland && !m_pointerOnOwnWindow && m_left && m_left->area.contains(pointer->location.position))
+                m_location = m_left->location;
         } else {
             const QPoint pos = QCursor::pos();
             const QScreen *screen = QGuiApplication::screenAt(pos);
@@ -589,6 +594,7 @@ void LinuxEventMonitors::windowPointerEvent(QWindow *window, QPointF globalPosit
 {
     m_pointerOnOwnWindow = true;
     m_positionSeen = true;
+    m_left.reset();
     m_location = Location{globalPosition, 1 / window->devicePixelRatio()};
     notifyLocalMoved();
 }
@@ -604,6 +610,7 @@ void LinuxEventMonitors::windowPointerLeft(QWindow *window)
         const Location last =
             m_location.value_or(Location{window->geometry().center(), 1 / window->devicePixelRatio()});
         m_location = outsideOf(window, last);
+        m_left = Left{QRectF(window->geometry()), *m_location};
     }
     notifyLocalMoved();
 }
