@@ -134,10 +134,11 @@ private slots:
         // The file is where the window changes as it comes into the empty folder: the upper third,
         // above the page an empty folder shows in the middle.
         const QRect upper(window.topLeft(), QSize(window.width(), window.height() / 3));
-        QRect file;
-                // Loaded: the page of an empty folder shows in the middle of the window.
+        // Loaded: the page of an empty folder shows in the middle of the window.
         const QRect middle(window.center().x() - 200, window.top() + window.height() / 3, 400, window.height() / 3);
+        QRect file;
         QVERIFY(newFileChanges(middle, upper, path, file));
+
         QVERIFY(m_pointer.moveTo(file.center().x(), file.center().y()));
         QVERIFY(m_pointer.press());
         QVERIFY(glide(file.center(), file.center() + QPoint(30, 10)));
