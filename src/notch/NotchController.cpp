@@ -228,6 +228,16 @@ void NotchController::setShowingSettings(bool value)
 
 void NotchController::setPinned(bool value)
 {
+    const bool released = m_isPinned && !value;
+    storePinned(value);
+    // Where the pointer went while pinned counts now: on Wayland nothing may move over the card
+    // again (a drag out ends over another program's window).
+    if (released && m_isOpen)
+        cursorMoved();
+}
+
+void NotchController::storePinned(bool value)
+{
     // A pinned card ignores the pointer leaving it: the line tells why a card stayed open.
     if (m_debug && value != m_isPinned)
         writeDebugLine(value ? "pinned\n" : "unpinned\n");
@@ -385,7 +395,7 @@ void NotchController::close(bool animated)
         return;
     cancelOpen();
     cancelClose();
-    setPinned(false);
+    storePinned(false);
     m_isDraggingFiles = false;
     setOpen(false);
 

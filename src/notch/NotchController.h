@@ -99,6 +99,7 @@ private:
     struct FrameAnimation;
 
     void setOpen(bool value);
+    void storePinned(bool value);
     void setModule(NotchModule value);
 
     void cursorMoved();

@@ -237,6 +237,31 @@ private slots:
         QVERIFY(!f->controller.isOpen());
     }
 
+    // The pointer that went away while the card was pinned counts once it is unpinned, without
+    // another movement (natively on Wayland none comes after a drag out ends elsewhere).
+    void unpinningLooksWhereThePointerIs_data()
+    {
+        QTest::addColumn<bool>("outside");
+        QTest::newRow("outside: closes") << true;
+        QTest::newRow("on the card: stays") << false;
+    }
+    void unpinningLooksWhereThePointerIs()
+    {
+        QFETCH(bool, outside);
+        auto f = startedFixture();
+        hoverOpen(*f);
+        settle(*f);
+        f->controller.setPinned(true);
+        if (outside)
+            f->monitors.moveTo(kFarAway);
+        f->clock.advance(1);
+        QVERIFY(f->controller.isOpen());
+
+        f->controller.setPinned(false);
+        f->clock.advance(1);
+        QCOMPARE(f->controller.isOpen(), !outside);
+    }
+
     // ---- closing and animations ----
 
     void closeAnimationEndsBackOnTheNotch()

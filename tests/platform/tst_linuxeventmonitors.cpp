@@ -87,6 +87,7 @@ private slots:
     void focusLossAfterLeavingIsAClickUnderXwayland_data();
     void focusLossAfterLeavingIsAClickUnderXwayland();
     void xwaylandPositionCountsOnceOurWindowsSawThePointer();
+    void xwaylandPointerStaysOutsideTheWindowItLeft();
 
 private:
     void activateOther();
@@ -442,6 +443,38 @@ void TestLinuxEventMonitors::xwaylandPositionCountsOnceOurWindowsSawThePointer()
     Desktop::warp(QPoint(756, 12));
     QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(756, 12)), 20000);
     QCOMPARE(monitors.mouseLocation(), global(QPoint(756, 12)));
+}
+
+// The compositor takes the pointer off our window; a raw motion may still come after the leave,
+// and Xwayland answers the query with its last position inside. The pointer stays where it went.
+void TestLinuxEventMonitors::xwaylandPointerStaysOutsideTheWindowItLeft()
+{
+    Desktop::warp(QPoint(200, 300));
+    PanelUnderTest panel;
+    QVERIFY(panel.show());
+    LinuxEventMonitors monitors(LinuxEventMonitors::GlobalEvents::xwayland);
+    QPointF seen;
+    int moves = 0;
+    QVERIFY(monitors.addLocalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
+    QVERIFY(monitors.addGlobalMouseMovedMonitor([&] {
+        ++moves;
+        seen = monitors.mouseLocation();
+    }));
+    QVERIFY(Desktop::moveTo(QPoint(756, 12)));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(756, 12)), 20000);
+
+    // The leave as Xwayland passes on the compositor's, its own pointer staying inside.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(panel.window, &leave);
+    const QPointF outside = seen;
+    QVERIFY2(!halfOpenContains(panel.panel->frame(), outside), qPrintable(QDebug::toString(outside)));
+
+    // A motion to where the pointer already is: a raw event only.
+    const int before = moves;
+    QVERIFY(Desktop::moveTo(QPoint(756, 12)));
+    QTRY_VERIFY_WITH_TIMEOUT(moves > before, 20000);
+    QCOMPARE(seen, outside);
+    QCOMPARE(monitors.mouseLocation(), outside);
 }
 
 QTEST_MAIN(TestLinuxEventMonitors)

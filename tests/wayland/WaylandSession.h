@@ -37,6 +37,8 @@ public:
     bool click() { return command(QStringLiteral("click")); }
     // The box moves are in, under sway the output layout's: its size changes with the outputs.
     bool setExtent(int width, int height) { return command(QStringLiteral("extent %1 %2").arg(width).arg(height)); }
+    bool press() { return command(QStringLiteral("press")); }
+    bool release() { return command(QStringLiteral("release")); }
     // Keys: KWin's fake input, or under sway its virtual keyboard through wtype.
     bool type(const QString &text) { return underKWin() ? command("type " + text) : wtype({text}); }
     // Escape, Return, Left, Right, BackSpace; "ctrl+Right" with Ctrl held.
@@ -50,13 +52,13 @@ public:
         return wtype({QStringLiteral("-k"), name});
     }
 
-private:
     static bool wtype(const QStringList &arguments)
     {
         QProcess wtype;
         wtype.start(QStringLiteral("wtype"), arguments);
         return wtype.waitForFinished(10000) && wtype.exitStatus() == QProcess::NormalExit && wtype.exitCode() == 0;
     }
+private:
     bool command(const QString &line)
     {
         m_process.write(line.toUtf8() + '\n');

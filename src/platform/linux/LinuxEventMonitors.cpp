@@ -150,6 +150,11 @@ QPointF LinuxEventMonitors::mouseLocation() const
     if (!m_location) {
         if (auto pointer = queryPointer()) {
             m_location = pointer->location;
+            // Xwayland goes on answering with its last position inside the window the pointer
+            // left, until it enters an X window again: a raw motion from the compositor's own
+            // last movement may come after the leave.
+            if (m_xwayland && !m_pointerOnOwnWindow && m_left && m_left->area.contains(pointer->location.position))
+                m_location = m_left->location;
         } else {
             const QPoint pos = QCursor::pos();
             const QScreen *screen = QGuiApplication::screenAt(pos);
@@ -393,6 +398,10 @@ void LinuxEventMonitors::focusWindowChanged(QWindow *focus)
         QMetaObject::invokeMethod(this, &LinuxEventMonitors::notifyLocalMoved, Qt::QueuedConnection);
     if (!hadFocus || focus || m_pointerOnOwnWindow || m_globalDown.empty())
         return;
+    // A button pressed on our window and still held: a drag out of it took the focus along (KWin
+    // gives it to the window under the drag), no click elsewhere.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
     m_focusLossPending = true;
     scheduleDispatch();
 }
@@ -585,6 +594,7 @@ void LinuxEventMonitors::windowPointerEvent(QWindow *window, QPointF globalPosit
 {
     m_pointerOnOwnWindow = true;
     m_positionSeen = true;
+    m_left.reset();
     m_location = Location{globalPosition, 1 / window->devicePixelRatio()};
     notifyLocalMoved();
 }
@@ -600,6 +610,7 @@ void LinuxEventMonitors::windowPointerLeft(QWindow *window)
         const Location last =
             m_location.value_or(Location{window->geometry().center(), 1 / window->devicePixelRatio()});
         m_location = outsideOf(window, last);
+        m_left = Left{QRectF(window->geometry()), *m_location};
     }
     notifyLocalMoved();
 }

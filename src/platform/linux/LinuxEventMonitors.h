@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <cstdint>
 #include <vector>
 #include <map>
@@ -117,6 +118,12 @@ private:
     std::map<Token, std::function<bool(const KeyPress &)>> m_localKey;
 
     mutable std::optional<Location> m_location; // valid until the next raw event
+    // XWayland: the window the pointer last left, and where it was taken to go.
+    struct Left {
+        QRectF area;
+        Location location;
+    };
+    std::optional<Left> m_left;
     bool m_dispatchPending = false;
     bool m_motionPending = false;
     bool m_focusLossPending = false; // XWayland: one of our windows lost the keyboard focus
