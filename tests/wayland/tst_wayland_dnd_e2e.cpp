@@ -1,12 +1,8 @@
 #include "WaylandSession.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
-
-#include <csignal>
 
 // Files dragged between Pellori running natively and native Wayland programs: from Nautilus (GTK 4
 // on Wayland) onto the strip, and a chip out of the card into a window that takes file drops.
@@ -219,27 +215,9 @@ private slots:
     {
         m_keyboard.kill();
         m_keyboard.waitForFinished(5000);
-        endBusServices();
     }
 
 private:
-    // Nautilus had the test's own bus start services (portals, gvfs) that would outlive the bus
-    // and hold the test's output open: end them, each by the process id the bus knows.
-    static void endBusServices()
-    {
-        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-        if (!bus)
-            return;
-        const QStringList names = bus->registeredServiceNames().value();
-        for (const QString &name : names) {
-            if (!name.startsWith(QLatin1Char(':')))
-                continue;
-            const uint pid = bus->servicePid(name).value();
-            if (pid > 1 && qint64(pid) != QCoreApplication::applicationPid())
-                ::kill(pid_t(pid), SIGTERM);
-        }
-    }
-
     void startPellori()
     {
         m_pellori = std::make_unique<PelloriProcess>();
