@@ -141,18 +141,9 @@ Item {
                 height: Math.max(0, parent.height - 16)
                 clip: true
 
-                // Square above its rounded bottom band: only the band is painted again as the card
-                // grows (the two overlap where both are square, in the same colour).
-                Rectangle {
-                    width: parent.width
-                    height: Math.max(0, parent.height - 26)
-                    color: Palette.surface
-                }
                 BottomRoundedRectangle {
                     objectName: "cardBackground"
-                    y: parent.height - height
-                    width: parent.width
-                    height: Math.min(parent.height, 52)
+                    anchors.fill: parent
                     radius: 26
                     color: Palette.surface
                 }
@@ -273,35 +264,16 @@ Item {
                 }
             }
 
-            // The hairline the same way: straight lines down to the band, and below them the band's
-            // own outline, its top edge (inside the card) cut off.
-            Item {
-                id: outline
+            BottomRoundedRectangle {
+                objectName: "cardOutline"
                 x: card.x
                 y: card.y
                 width: card.width
                 height: card.height
-                readonly property bool banded: height >= 52
-                readonly property real straight: banded ? height - 26 : 0
-                Rectangle { width: parent.width; height: outline.banded ? 1 : 0; color: Palette.hairline }
-                Rectangle { width: 1; height: outline.straight; color: Palette.hairline }
-                Rectangle { x: parent.width - 1; width: 1; height: outline.straight; color: Palette.hairline }
-                Item {
-                    y: outline.straight
-                    width: parent.width
-                    height: parent.height - outline.straight
-                    clip: outline.banded
-                    BottomRoundedRectangle {
-                        objectName: "cardOutline"
-                        y: outline.banded ? -26 : 0
-                        width: parent.width
-                        height: outline.banded ? 52 : parent.height
-                        radius: 26
-                        color: "transparent"
-                        strokeColor: Palette.hairline
-                        strokeWidth: 1
-                    }
-                }
+                radius: 26
+                color: "transparent"
+                strokeColor: Palette.hairline
+                strokeWidth: 1
             }
         }
     }
