@@ -43,13 +43,10 @@ Item {
     property bool isDraggingOut: false
 
     // Both faces switch at once; the frame's own animation gives the motion.
-    Item {
+    PanelFace {
         id: face
         objectName: "face"
-        x: root.frame.x
-        y: root.frame.y
-        width: root.frame.width
-        height: root.frame.height
+        rect: root.frame
 
         // Beneath both faces, so that drop targets inside a page take their drags first and
         // everything else, the closed notch included, lands here.
