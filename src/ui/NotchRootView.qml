@@ -154,6 +154,10 @@ Item {
                     width: root.openSize.width > 0 ? root.openSize.width : parent.width
                     height: root.openSize.height > 0 ? Math.max(0, root.openSize.height - 16) : parent.height
                     x: Math.round((parent.width - width) / 2)
+                    // While the card is smaller than the sheet, the sheet is drawn once into a
+                    // picture that each step only uncovers further: drawn itself, every item of
+                    // it was visited and painted again at every step. Full size, it draws itself.
+                    layer.enabled: root.controller.isOpen && (card.width < width || card.height < height)
                     Item {
                         objectName: "topBar"
                         width: parent.width

@@ -14,6 +14,8 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -177,10 +179,13 @@ private slots:
         QCOMPARE(at(298, 58), grey);
     }
 
-    // The nodes show what a painter filling and stroking the outline draws, as the card grows
-    // through the sizes an animation passes: shorter than two radii (the radius follows the
-    // height), odd widths, too small for corner pieces, the open card. The hairline is
-    // translucent, so pieces drawn over each other would show darker.
+    // The window shows what a painter filling and stroking the outline draws, frame by frame
+    // as the card grows centred in its window, the way the panel opens (each frame draws only
+    // what changed, so a piece left where it was is a fault), through the sizes an animation
+    // passes: shorter than two radii (the radius follows the height), odd widths, too small for
+    // corner pieces, the open card. The hairline is translucent, so pieces drawn over each
+    // other would show darker. The corners are drawn once at the origin and the reference at
+    // the card's place: their antialiasing may round 2 levels apart.
     void shownShapeMatchesAPaintedOne()
     {
         const QColor backdrop(90, 120, 150);
@@ -188,27 +193,39 @@ private slots:
         QQuickWindow window;
         window.setColor(backdrop);
         window.resize(600, 200);
-        BottomRoundedRectangle fill(window.contentItem());
+        QQuickItem face(window.contentItem());
+        QQuickItem card(&face); // as in the panel: the fill inside the card's clip, the outline over it
+        card.setClip(true);
+        BottomRoundedRectangle fill(&card);
         fill.setRadius(26);
         fill.setColor(Qt::black);
-        BottomRoundedRectangle outline(window.contentItem());
+        BottomRoundedRectangle outline(&face);
         outline.setRadius(26);
         outline.setColor(Qt::transparent);
         outline.setStrokeColor(hairline);
         outline.setStrokeWidth(1);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        for (const QSizeF size : {QSizeF(560, 174), QSizeF(190, 8), QSizeF(301, 37), QSizeF(560, 52), QSizeF(561, 53),
-                                  QSizeF(7, 3), QSizeF(40, 120), QSizeF(352, 84), QSizeF(560, 174)}) {
+        for (const QSizeF size : {QSizeF(560, 174), QSizeF(190, 8), QSizeF(301, 37), QSizeF(400, 110), QSizeF(470, 140),
+                                  QSizeF(520, 160), QSizeF(560, 174), QSizeF(560, 52), QSizeF(561, 53), QSizeF(7, 3),
+                                  QSizeF(40, 120), QSizeF(352, 84), QSizeF(560, 174)}) {
+            QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+            const QPointF at(std::round((window.width() - size.width()) / 2), 0);
+            face.setPosition(at);
+            face.setSize(size);
+            card.setSize(size);
             fill.setSize(size);
             outline.setSize(size);
-            const QImage grabbed = window.grabWindow();
+            QVERIFY(swapped.wait(5000));
+            const QImage grabbed = window.screen()->grabWindow(window.winId()).toImage();
+            QCOMPARE(grabbed.size(), window.size());
             QImage painted(window.size(), QImage::Format_ARGB32_Premultiplied);
             painted.fill(backdrop);
             {
                 QPainter p(&painted);
-                BottomRoundedRectangle::draw(&p, QRectF(QPointF(0, 0), size), 26, Qt::black, Qt::transparent, 0);
-                BottomRoundedRectangle::draw(&p, QRectF(QPointF(0, 0), size), 26, Qt::transparent, hairline, 1);
+                const QRectF bounds(at, size);
+                BottomRoundedRectangle::draw(&p, bounds, 26, Qt::black, Qt::transparent, 0);
+                BottomRoundedRectangle::draw(&p, bounds, 26, Qt::transparent, hairline, 1);
             }
             int worst = 0;
             QPoint where;
@@ -222,7 +239,7 @@ private slots:
                         where = QPoint(x, y);
                     }
                 }
-            QVERIFY2(worst <= 1, qPrintable(QStringLiteral("%1 at (%2, %3) in %4x%5")
+            QVERIFY2(worst <= 2, qPrintable(QStringLiteral("%1 at (%2, %3) in %4x%5")
                                                 .arg(worst)
                                                 .arg(where.x())
                                                 .arg(where.y())
