@@ -1,13 +1,23 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+class QPainter;
 
 // The outline of the open panel: square top corners against the screen edge, bottom corners
 // rounded with quadratic curves whose control point is the corner itself.
-class BottomRoundedRectangle : public QQuickPaintedItem
+//
+// Drawn as scene-graph nodes: the straight parts are rectangles and the two corners are pieces of
+// one small antialiased picture that depends on the radius alone. As the card grows, a frame moves
+// and stretches the rectangles; nothing is rasterised again unless the radius itself changes
+// (only while the card is shorter than two radii). Sizes too small for that are drawn whole.
+class BottomRoundedRectangle : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -21,6 +31,9 @@ public:
     // The corner radius actually drawn in `rect`: `radius`, at most half the shorter side, never negative.
     static qreal effectiveRadius(const QRectF &rect, qreal radius);
     static QPainterPath path(const QRectF &rect, qreal radius);
+    // Fills and strokes the shape in `bounds` with a painter, as the nodes show it.
+    static void draw(QPainter *painter, const QRectF &bounds, qreal radius, const QColor &color,
+                     const QColor &strokeColor, qreal strokeWidth);
 
     qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
@@ -31,8 +44,15 @@ public:
     qreal strokeWidth() const { return m_strokeWidth; }
     void setStrokeWidth(qreal width);
 
-    void paint(QPainter *painter) override;
-    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
+    // One node's worth: a plain rectangle of `color`, or `source` (device pixels) of the picture.
+    struct Piece {
+        QRectF target;
+        QRectF source; // empty for a rectangle
+        QColor color;
+    };
+    // The pieces for the item at its size; renders the kept picture again when it must change.
+    std::vector<Piece> pieces(qreal dpr);
+    const QImage &picture() const { return m_picture; }
 
 signals:
     void radiusChanged();
@@ -40,9 +60,24 @@ signals:
     void strokeColorChanged();
     void strokeWidthChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
+    void changed();
+    // The picture for its key, rendered only when the key differs from the kept one's.
+    void keep(const QSize &pixels, qreal dpr, qreal radius, const QRectF &shape);
+
     qreal m_radius = 0;
     QColor m_color = Qt::black;
     QColor m_strokeColor = Qt::transparent;
     qreal m_strokeWidth = 0;
+
+    QImage m_picture;
+    // What the kept picture shows: its shape's rectangle and radius, at that density.
+    QRectF m_pictureShape;
+    qreal m_pictureRadius = -1;
+    qreal m_pictureDpr = 0;
+    int m_pictureVersion = 0; // counts the pictures, so the scene graph knows when to upload again
 };

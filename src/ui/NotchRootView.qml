@@ -43,13 +43,10 @@ Item {
     property bool isDraggingOut: false
 
     // Both faces switch at once; the frame's own animation gives the motion.
-    Item {
+    PanelFace {
         id: face
         objectName: "face"
-        x: root.frame.x
-        y: root.frame.y
-        width: root.frame.width
-        height: root.frame.height
+        rect: root.frame
 
         // Beneath both faces, so that drop targets inside a page take their drags first and
         // everything else, the closed notch included, lands here.
@@ -141,18 +138,9 @@ Item {
                 height: Math.max(0, parent.height - 16)
                 clip: true
 
-                // Square above its rounded bottom band: only the band is painted again as the card
-                // grows (the two overlap where both are square, in the same colour).
-                Rectangle {
-                    width: parent.width
-                    height: Math.max(0, parent.height - 26)
-                    color: Palette.surface
-                }
                 BottomRoundedRectangle {
                     objectName: "cardBackground"
-                    y: parent.height - height
-                    width: parent.width
-                    height: Math.min(parent.height, 52)
+                    anchors.fill: parent
                     radius: 26
                     color: Palette.surface
                 }
@@ -166,6 +154,10 @@ Item {
                     width: root.openSize.width > 0 ? root.openSize.width : parent.width
                     height: root.openSize.height > 0 ? Math.max(0, root.openSize.height - 16) : parent.height
                     x: Math.round((parent.width - width) / 2)
+                    // While the card is smaller than the sheet, the sheet is drawn once into a
+                    // picture that each step only uncovers further: drawn itself, every item of
+                    // it was visited and painted again at every step. Full size, it draws itself.
+                    layer.enabled: root.controller.isOpen && (card.width < width || card.height < height)
                     Item {
                         objectName: "topBar"
                         width: parent.width
@@ -273,35 +265,16 @@ Item {
                 }
             }
 
-            // The hairline the same way: straight lines down to the band, and below them the band's
-            // own outline, its top edge (inside the card) cut off.
-            Item {
-                id: outline
+            BottomRoundedRectangle {
+                objectName: "cardOutline"
                 x: card.x
                 y: card.y
                 width: card.width
                 height: card.height
-                readonly property bool banded: height >= 52
-                readonly property real straight: banded ? height - 26 : 0
-                Rectangle { width: parent.width; height: outline.banded ? 1 : 0; color: Palette.hairline }
-                Rectangle { width: 1; height: outline.straight; color: Palette.hairline }
-                Rectangle { x: parent.width - 1; width: 1; height: outline.straight; color: Palette.hairline }
-                Item {
-                    y: outline.straight
-                    width: parent.width
-                    height: parent.height - outline.straight
-                    clip: outline.banded
-                    BottomRoundedRectangle {
-                        objectName: "cardOutline"
-                        y: outline.banded ? -26 : 0
-                        width: parent.width
-                        height: outline.banded ? 52 : parent.height
-                        radius: 26
-                        color: "transparent"
-                        strokeColor: Palette.hairline
-                        strokeWidth: 1
-                    }
-                }
+                radius: 26
+                color: "transparent"
+                strokeColor: Palette.hairline
+                strokeWidth: 1
             }
         }
     }

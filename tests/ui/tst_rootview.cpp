@@ -265,9 +265,14 @@ private slots:
         QTest::addColumn<QRectF>("frame");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRectF>("expected");
-        QTest::newRow("closed strip") << false << QRectF(201, 0, 190, 24) << "handle" << QRectF(279, 18, 34, 3);
-        QTest::newRow("open card") << true << QRectF(16, 0, 560, 190) << "card" << QRectF(16, 0, 560, 174);
-        QTest::newRow("card growing") << true << QRectF(120, 0, 352, 100) << "card" << QRectF(120, 0, 352, 84);
+        // The sheet is drawn as one picture only while the open card is smaller than it: a
+        // picture left on when closed or at full size would be drawn again at every change.
+        QTest::addColumn<bool>("sheetLayered");
+        QTest::newRow("closed strip") << false << QRectF(201, 0, 190, 24) << "handle" << QRectF(279, 18, 34, 3) << false;
+        QTest::newRow("open card") << true << QRectF(16, 0, 560, 190) << "card" << QRectF(16, 0, 560, 174) << false;
+        QTest::newRow("card growing") << true << QRectF(120, 0, 352, 100) << "card" << QRectF(120, 0, 352, 84) << true;
+        QTest::newRow("card growing, full height") << true << QRectF(60, 0, 472, 190) << "card" << QRectF(60, 0, 472, 174)
+                                                   << true;
     }
     void facesAreDrawnAtTheFrame()
     {
@@ -275,7 +280,10 @@ private slots:
         QFETCH(QRectF, frame);
         QFETCH(QString, name);
         QFETCH(QRectF, expected);
+        QFETCH(bool, sheetLayered);
         QVERIFY(show(QSize(592, 190)));
+        root()->setProperty("openSize", QSizeF(560, 190));
+        root()->setProperty("isPrebuilt", true);
         if (open)
             QVERIFY(this->open());
         root()->setProperty("frame", frame);
@@ -283,6 +291,9 @@ private slots:
         QCOMPARE(root()->property("showsCard").toBool(), open);
         QCOMPARE(rectIn(find(root(), name), root()), expected);
         QCOMPARE(rectIn(find(root(), QStringLiteral("shelfDropTarget")), root()), frame);
+        QQuickItem *sheet = ViewItems::find(root(), QStringLiteral("sheetContent")); // built, also when hidden
+        QVERIFY(sheet);
+        QCOMPARE(sheet->property("layer").value<QObject *>()->property("enabled").toBool(), sheetLayered);
         if (!open)
             return;
         QQuickItem *shadow = find(root(), QStringLiteral("cardShadow"));

@@ -14,6 +14,8 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -175,6 +177,97 @@ private slots:
         QVERIFY(at(299, 0).lightness() > 200);
         QCOMPARE(at(1, 58), grey);               // rounded bottom corners
         QCOMPARE(at(298, 58), grey);
+    }
+
+    // The window shows what a painter filling and stroking the outline draws, frame by frame
+    // as the card grows centred in its window, the way the panel opens (each frame draws only
+    // what changed, so a piece left where it was is a fault), through the sizes an animation
+    // passes: shorter than two radii (the radius follows the height), odd widths, too small for
+    // corner pieces, the open card. The hairline is translucent, so pieces drawn over each
+    // other would show darker. The corners are drawn once at the origin and the reference at
+    // the card's place: their antialiasing may round 2 levels apart.
+    void shownShapeMatchesAPaintedOne()
+    {
+        const QColor backdrop(90, 120, 150);
+        const QColor hairline(255, 255, 255, 26);
+        QQuickWindow window;
+        window.setColor(backdrop);
+        window.resize(600, 200);
+        QQuickItem face(window.contentItem());
+        QQuickItem card(&face); // as in the panel: the fill inside the card's clip, the outline over it
+        card.setClip(true);
+        BottomRoundedRectangle fill(&card);
+        fill.setRadius(26);
+        fill.setColor(Qt::black);
+        BottomRoundedRectangle outline(&face);
+        outline.setRadius(26);
+        outline.setColor(Qt::transparent);
+        outline.setStrokeColor(hairline);
+        outline.setStrokeWidth(1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const QSizeF size : {QSizeF(560, 174), QSizeF(190, 8), QSizeF(301, 37), QSizeF(400, 110), QSizeF(470, 140),
+                                  QSizeF(520, 160), QSizeF(560, 174), QSizeF(560, 52), QSizeF(561, 53), QSizeF(7, 3),
+                                  QSizeF(40, 120), QSizeF(352, 84), QSizeF(560, 174)}) {
+            QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+            const QPointF at(std::round((window.width() - size.width()) / 2), 0);
+            face.setPosition(at);
+            face.setSize(size);
+            card.setSize(size);
+            fill.setSize(size);
+            outline.setSize(size);
+            QVERIFY(swapped.wait(5000));
+            const QImage grabbed = window.screen()->grabWindow(window.winId()).toImage();
+            QCOMPARE(grabbed.size(), window.size());
+            QImage painted(window.size(), QImage::Format_ARGB32_Premultiplied);
+            painted.fill(backdrop);
+            {
+                QPainter p(&painted);
+                const QRectF bounds(at, size);
+                BottomRoundedRectangle::draw(&p, bounds, 26, Qt::black, Qt::transparent, 0);
+                BottomRoundedRectangle::draw(&p, bounds, 26, Qt::transparent, hairline, 1);
+            }
+            int worst = 0;
+            QPoint where;
+            for (int y = 0; y < window.height(); ++y)
+                for (int x = 0; x < window.width(); ++x) {
+                    const QRgb a = grabbed.pixel(x, y), b = painted.pixel(x, y);
+                    const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                            std::abs(qBlue(a) - qBlue(b))});
+                    if (d > worst) {
+                        worst = d;
+                        where = QPoint(x, y);
+                    }
+                }
+            QVERIFY2(worst <= 2, qPrintable(QStringLiteral("%1 at (%2, %3) in %4x%5")
+                                                .arg(worst)
+                                                .arg(where.x())
+                                                .arg(where.y())
+                                                .arg(size.width())
+                                                .arg(size.height())));
+        }
+    }
+
+    // Growing with its radius whole, the shape keeps its picture: a frame moves rectangles.
+    void growingKeepsTheCornersPicture()
+    {
+        BottomRoundedRectangle shape;
+        shape.setRadius(26);
+        shape.setColor(Qt::black);
+        shape.setSize(QSizeF(190, 60));
+        shape.pieces(1.0);
+        const qint64 corners = shape.picture().cacheKey();
+        QCOMPARE(shape.picture().size(), QSize(52, 26));
+        for (const QSizeF size : {QSizeF(300, 97), QSizeF(561, 174), QSizeF(560, 52)}) {
+            shape.setSize(size);
+            shape.pieces(1.0);
+            QCOMPARE(shape.picture().cacheKey(), corners);
+        }
+        // Shorter than two radii, the radius and so the corners change.
+        shape.setSize(QSizeF(560, 40));
+        shape.pieces(1.0);
+        QVERIFY(shape.picture().cacheKey() != corners);
+        QCOMPARE(shape.picture().size(), QSize(40, 20));
     }
 
     // The software scene graph, as most machines without a GPU get it: dashes of 4 and gaps of 4
