@@ -11,7 +11,6 @@ class BenchPanelOpen : public QObject
     Q_OBJECT
 
 private slots:
-    void residentAfterEveryMode();
     void startWithShelf_data();
     void startWithShelf();
     void hoverToOpen()
@@ -69,25 +68,6 @@ private slots:
         qInfo("one xdotool motion run: %.1f ms (mean)", mean(moveCost, 0));
     }
 };
-
-// Resident memory of the program once every mode has been shown, as /proc reports it.
-void BenchPanelOpen::residentAfterEveryMode()
-{
-    PelloriProcess::forgetEverything();
-    PelloriProcess s;
-    STEP(s.start());
-    STEP(s.hoverOpen());
-    for (int i = 0; i < 4; ++i) {
-        QVERIFY(Desktop::key("ctrl+Right"));
-        QTest::qWait(300);
-    }
-    QFile status(QStringLiteral("/proc/%1/status").arg(s.process().processId()));
-    QVERIFY(status.open(QIODevice::ReadOnly));
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS") || line.startsWith("Threads"))
-            qInfo("%s", line.simplified().constData());
-    }
-}
 
 void BenchPanelOpen::startWithShelf_data()
 {
