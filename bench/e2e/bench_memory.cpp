@@ -9,7 +9,9 @@ namespace {
 struct Resident {
     double rss = 0; // MiB
     double pss = 0;
-    double uss = 0; // pages of this process alone: unlike PSS, not shared out with whatever else runs
+    // Written pages (heap, stacks, relocated data): this process's alone, unlike PSS and the
+    // clean private pages, which move with whatever else maps the same libraries.
+    double dirty = 0;
 };
 
 // The whole process as /proc/PID/smaps_rollup adds it up.
@@ -25,8 +27,8 @@ Resident resident(qint64 pid)
             r.rss = f[1].toDouble() / 1024;
         else if (f.size() >= 2 && f[0] == "Pss:")
             r.pss = f[1].toDouble() / 1024;
-        else if (f.size() >= 2 && (f[0] == "Private_Clean:" || f[0] == "Private_Dirty:"))
-            r.uss += f[1].toDouble() / 1024;
+        else if (f.size() >= 2 && f[0] == "Private_Dirty:")
+            r.dirty = f[1].toDouble() / 1024;
     }
     return r;
 }
@@ -92,7 +94,7 @@ Resident anchor(const QString &kind, bool printIt)
 
 } // namespace
 
-// Resident (RSS), proportional (PSS) and private (USS) memory of the program once every mode has been shown,
+// Resident (RSS), proportional (PSS) and private dirty memory of the program once every mode has been shown,
 // against anchors measured in the same run: a bare Qt Quick window, and the same with the Qt
 // Quick modules the program's views import. Reported, not asserted. BENCH_RUNS=N (default 3);
 // BENCH_SMAPS=1 also lists the mappings of the last run. Run by hand:
@@ -127,10 +129,10 @@ private slots:
 
             qInfo("run %d: RSS %.1f MiB (bare %.1f, modules %.1f: %.2fx / %.2fx), "
                   "PSS %.1f MiB (bare %.1f, modules %.1f: %.2fx / %.2fx), "
-                  "USS %.1f MiB (bare %.1f, modules %.1f: %.2fx / %.2fx)",
+                  "private dirty %.1f MiB (bare %.1f, modules %.1f: %.2fx / %.2fx)",
                   run, pellori.rss, bare.rss, modules.rss, pellori.rss / bare.rss, pellori.rss / modules.rss,
                   pellori.pss, bare.pss, modules.pss, pellori.pss / bare.pss, pellori.pss / modules.pss,
-                  pellori.uss, bare.uss, modules.uss, pellori.uss / bare.uss, pellori.uss / modules.uss);
+                  pellori.dirty, bare.dirty, modules.dirty, pellori.dirty / bare.dirty, pellori.dirty / modules.dirty);
         }
     }
 };
