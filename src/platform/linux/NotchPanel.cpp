@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -87,6 +88,16 @@ NotchPanel::NotchPanel(const QRect &canvas, QSize notch)
                     return;
                 m_renderThreadId = int(gettid());
                 m_renderThreadProbe = new QObject;
+            },
+            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+    }
+    if (debugEnabled()) {
+        // What a start is timed to: the first picture of the strip handed to the display.
+        connect(
+            this, &QQuickWindow::frameSwapped, this,
+            [] {
+                std::fputs("first frame\n", stderr);
+                std::fflush(stderr);
             },
             Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
     }
