@@ -188,17 +188,34 @@ void BenchPanelOpen::startWithShelf()
     json += ']';
     PelloriProcess::writeFile(PelloriProcess::dataPath(QStringLiteral("shelf.json")), json);
 
+    // Both rows start with the renderer's verdict known: the probe is timed in firstFrame.
+    if (!QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                           + QStringLiteral("/Pellori/renderer"))) {
+        PelloriProcess warmUp;
+        QVERIFY(warmUp.launch({QStringLiteral("PELLORI_DEBUG=")}));
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray seen;
+        QVERIFY(untilLine(warmUp.process(), "first frame", clock, seen) > 0);
+    }
     Desktop::warp(Desktop::farAway);
     PelloriProcess s;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(s.launch());
+    QVERIFY(s.launch({QStringLiteral("PELLORI_DEBUG=")}));
+    QByteArray seen;
+    double firstFrame = -1;
     while (s.panel().id == 0 && clock.elapsed() < 20000) {
         s.process().waitForReadyRead(0);
+        seen += s.process().readAllStandardError();
+        if (firstFrame < 0 && seen.contains("first frame"))
+            firstFrame = clock.nsecsElapsed() / 1e6;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     const double mapped = clock.nsecsElapsed() / 1e6;
     QVERIFY2(s.panel().id != 0, "no panel");
+    if (firstFrame < 0)
+        firstFrame = untilLine(s.process(), "first frame", clock, seen);
     STEP(s.waitClosed());
     QTest::qWait(1000);
     QFile status(QStringLiteral("/proc/%1/status").arg(s.process().processId()));
@@ -208,7 +225,8 @@ void BenchPanelOpen::startWithShelf()
         if (line.startsWith("VmRSS"))
             rss = line.simplified();
     }
-    qInfo("%d items: fork to panel %.1f ms, %s", items, mapped, rss.constData());
+    qInfo("%d items: fork to panel mapped %.1f ms, to first frame %.1f ms, %s", items, mapped, firstFrame,
+          rss.constData());
 }
 
 QTEST_MAIN(BenchPanelOpen)
