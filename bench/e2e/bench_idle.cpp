@@ -1,17 +1,28 @@
 #include "desktop/PelloriProcess.h"
 
 #include <QDir>
+#include <QMap>
 #include <chrono>
 #include <thread>
 
 namespace {
 
-// Context switches of every thread of the process so far, and the CPU time it used, in seconds.
+// Context switches of each thread of the process so far, and the CPU time it used, in seconds.
 struct Sample {
-    qint64 switches = 0;
+    QMap<qint64, qint64> switches; // by thread id
     qint64 mainSwitches = 0;
     double cpu = 0;
 };
+
+// The switches of the threads alive at `to` since `from`: a thread born in between counts whole,
+// one that ended takes its count with it.
+qint64 switchesBetween(const Sample &from, const Sample &to)
+{
+    qint64 n = 0;
+    for (auto it = to.switches.cbegin(); it != to.switches.cend(); ++it)
+        n += it.value() - from.switches.value(it.key(), 0);
+    return n;
+}
 
 qint64 field(const QByteArray &status, const QByteArray &name)
 {
@@ -31,7 +42,7 @@ Sample sample(qint64 pid)
             continue;
         const QByteArray status = file.readAll();
         const qint64 n = field(status, "voluntary_ctxt_switches:") + field(status, "nonvoluntary_ctxt_switches:");
-        s.switches += n;
+        s.switches.insert(task.toLongLong(), n);
         if (task.toLongLong() == pid)
             s.mainSwitches = n;
     }
@@ -49,7 +60,8 @@ Sample sample(qint64 pid)
 // The built program left alone with no player on the bus: how often it wakes and how much CPU it
 // takes. None of its timers runs then (the music polls only while a player is on the bus, the
 // clipboard looks only after a copy), so the floor is 0, as for a bare Qt Quick window. A thread
-// that ends takes its count with it, so the figure for all threads can dip below 0. Run by hand, PELLORI_IDLE_SECONDS long (default 60); PELLORI_BINARY_UNDER_TEST
+// that ends in between takes its count with it. The bare software window idles beside it as the
+// anchor. Run by hand, PELLORI_IDLE_SECONDS long (default 60); PELLORI_BINARY_UNDER_TEST
 // measures another build of the program:
 //   tests/support/isolated --x 1512x982 --dbus -- build/bench/e2e/bench_idle
 class BenchIdle : public QObject
@@ -65,19 +77,36 @@ private slots:
         PelloriProcess pellori;
         QVERIFY(pellori.launch());
         QTRY_VERIFY_WITH_TIMEOUT(pellori.process().state() == QProcess::Running, 5000);
+        // The anchor idles beside it over the same seconds.
+        QProcess anchor;
+        anchor.start(QStringLiteral(ANCHOR_BINARY), {QStringLiteral("bare")});
+        QVERIFY(anchor.waitForStarted(10000));
         const qint64 pid = pellori.process().processId();
         // Start-up (the first frames, the first polls) is not idling.
         std::this_thread::sleep_for(std::chrono::seconds(5));
         const Sample before = sample(pid);
+        const Sample anchorBefore = sample(anchor.processId());
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const Sample after = sample(pid);
+        const Sample anchorAfter = sample(anchor.processId());
         QCOMPARE(pellori.process().state(), QProcess::Running);
+        QCOMPARE(anchor.state(), QProcess::Running);
+        anchor.terminate();
+        anchor.waitForFinished(5000);
 
-        const double wakeUps = double(after.switches - before.switches) / seconds;
-        const double mainWakeUps = double(after.mainSwitches - before.mainSwitches) / seconds;
-        const double cpu = (after.cpu - before.cpu) / seconds * 100.0;
-        qInfo("idle %d s: %.2f wake-ups/s in all threads (main thread %.2f/s), %.3f %% of one CPU", seconds,
-              wakeUps, mainWakeUps, cpu);
+        const auto report = [seconds](const char *who, const Sample &from, const Sample &to) {
+            const double wakeUps = double(switchesBetween(from, to)) / seconds;
+            const double mainWakeUps = double(to.mainSwitches - from.mainSwitches) / seconds;
+            const double cpu = (to.cpu - from.cpu) / seconds * 100.0;
+            qsizetype ended = 0;
+            for (auto it = from.switches.cbegin(); it != from.switches.cend(); ++it)
+                ended += !to.switches.contains(it.key());
+            qInfo("%s idle %d s: %.2f wake-ups/s in all threads (main thread %.2f/s), %.3f %% of one CPU, "
+                  "%lld of %lld threads ended", who, seconds, wakeUps, mainWakeUps, cpu, qlonglong(ended),
+                  qlonglong(from.switches.size()));
+        };
+        report("pellori", before, after);
+        report("bare window", anchorBefore, anchorAfter);
     }
 };
 

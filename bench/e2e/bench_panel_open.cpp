@@ -1,7 +1,71 @@
 #include "desktop/PelloriProcess.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <thread>
+
+namespace {
+
+// Milliseconds from the fork to the first line of `process`'s standard error holding `marker`,
+// or -1 when none came within 20 s. The clock runs from before the start.
+double untilLine(QProcess &process, const QByteArray &marker, const QElapsedTimer &clock, QByteArray &seen)
+{
+    while (!seen.contains(marker) && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(0);
+        seen += process.readAllStandardError();
+        if (seen.contains(marker))
+            break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return seen.contains(marker) ? double(clock.nsecsElapsed()) / 1e6 : -1;
+}
+
+// The bare software-drawn Qt Quick window, timed the same way to its first frameSwapped.
+double anchorFirstFrame()
+{
+    QProcess anchor;
+    anchor.setProgram(QStringLiteral(ANCHOR_BINARY));
+    anchor.setArguments({QStringLiteral("bare")});
+    QElapsedTimer clock;
+    clock.start();
+    anchor.start();
+    QByteArray seen;
+    const double ms = anchor.waitForStarted(10000) ? untilLine(anchor, "shown", clock, seen) : -1;
+    anchor.terminate();
+    anchor.waitForFinished(5000);
+    return ms;
+}
+
+// The program from the fork to its "first frame" line, a later start with the files the last one
+// left; `knownRenderer` keeps the renderer verdict it cached, otherwise it is removed so this
+// start asks the probe again.
+double pelloriFirstFrame(bool knownRenderer)
+{
+    const QString verdict = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/Pellori/renderer");
+    if (!knownRenderer)
+        QFile::remove(verdict);
+    else if (!QFileInfo::exists(verdict))
+        return -1;
+    Desktop::warp(Desktop::farAway);
+    PelloriProcess s;
+    QElapsedTimer clock;
+    clock.start();
+    if (!s.launch({QStringLiteral("PELLORI_DEBUG=")}))
+        return -1;
+    QByteArray seen;
+    const double ms = untilLine(s.process(), "first frame", clock, seen);
+    s.stop();
+    return ms;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
 
 // From the pointer's arrival on the notch to the "open module=" line and to the first frame at
 // the full open size, over several opens of the tasks page. Reported, not asserted.
@@ -11,7 +75,7 @@ class BenchPanelOpen : public QObject
     Q_OBJECT
 
 private slots:
-    void residentAfterEveryMode();
+    void firstFrame();
     void startWithShelf_data();
     void startWithShelf();
     void hoverToOpen()
@@ -70,23 +134,31 @@ private slots:
     }
 };
 
-// Resident memory of the program once every mode has been shown, as /proc reports it.
-void BenchPanelOpen::residentAfterEveryMode()
+// From the fork to the first frame swapped: the program with the renderer's verdict cached and
+// without (the probe runs), against the bare software window in the same run, rounds taken in
+// turn so a busy moment of the machine falls on all three. BENCH_RUNS=N rounds (default 3),
+// after one round not counted that makes the program's files and brings everything into the page
+// cache.
+void BenchPanelOpen::firstFrame()
 {
+    const int runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 3;
+    QList<double> bare, known, unknown;
     PelloriProcess::forgetEverything();
-    PelloriProcess s;
-    STEP(s.start());
-    STEP(s.hoverOpen());
-    for (int i = 0; i < 4; ++i) {
-        QVERIFY(Desktop::key("ctrl+Right"));
-        QTest::qWait(300);
+    for (int run = 0; run <= runs; ++run) {
+        const double probed = pelloriFirstFrame(false);
+        const double cached = pelloriFirstFrame(true);
+        const double anchor = anchorFirstFrame();
+        QVERIFY2(probed > 0 && cached > 0 && anchor > 0, "no first frame");
+        if (run == 0)
+            continue;
+        unknown << probed;
+        known << cached;
+        bare << anchor;
+        qInfo("run %d: fork to first frame: bare %.1f ms, verdict known %.1f ms (%.2fx), probe %.1f ms (%.2fx)",
+              run, anchor, cached, cached / anchor, probed, probed / anchor);
     }
-    QFile status(QStringLiteral("/proc/%1/status").arg(s.process().processId()));
-    QVERIFY(status.open(QIODevice::ReadOnly));
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS") || line.startsWith("Threads"))
-            qInfo("%s", line.simplified().constData());
-    }
+    qInfo("median of %d: bare %.1f ms, verdict known %.1f ms (%.2fx), probe %.1f ms (%.2fx)", runs, median(bare),
+          median(known), median(known) / median(bare), median(unknown), median(unknown) / median(bare));
 }
 
 void BenchPanelOpen::startWithShelf_data()
@@ -116,17 +188,34 @@ void BenchPanelOpen::startWithShelf()
     json += ']';
     PelloriProcess::writeFile(PelloriProcess::dataPath(QStringLiteral("shelf.json")), json);
 
+    // Both rows start with the renderer's verdict known: the probe is timed in firstFrame.
+    if (!QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                           + QStringLiteral("/Pellori/renderer"))) {
+        PelloriProcess warmUp;
+        QVERIFY(warmUp.launch({QStringLiteral("PELLORI_DEBUG=")}));
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray seen;
+        QVERIFY(untilLine(warmUp.process(), "first frame", clock, seen) > 0);
+    }
     Desktop::warp(Desktop::farAway);
     PelloriProcess s;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(s.launch());
+    QVERIFY(s.launch({QStringLiteral("PELLORI_DEBUG=")}));
+    QByteArray seen;
+    double firstFrame = -1;
     while (s.panel().id == 0 && clock.elapsed() < 20000) {
         s.process().waitForReadyRead(0);
+        seen += s.process().readAllStandardError();
+        if (firstFrame < 0 && seen.contains("first frame"))
+            firstFrame = clock.nsecsElapsed() / 1e6;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     const double mapped = clock.nsecsElapsed() / 1e6;
     QVERIFY2(s.panel().id != 0, "no panel");
+    if (firstFrame < 0)
+        firstFrame = untilLine(s.process(), "first frame", clock, seen);
     STEP(s.waitClosed());
     QTest::qWait(1000);
     QFile status(QStringLiteral("/proc/%1/status").arg(s.process().processId()));
@@ -136,7 +225,8 @@ void BenchPanelOpen::startWithShelf()
         if (line.startsWith("VmRSS"))
             rss = line.simplified();
     }
-    qInfo("%d items: fork to panel %.1f ms, %s", items, mapped, rss.constData());
+    qInfo("%d items: fork to panel mapped %.1f ms, to first frame %.1f ms, %s", items, mapped, firstFrame,
+          rss.constData());
 }
 
 QTEST_MAIN(BenchPanelOpen)

@@ -3,8 +3,9 @@
 // rendering, on whichever thread does it), main-thread blocking (the part of it the main thread
 // waits for), and animation steps left without a frame. Reported, not asserted:
 //   tests/support/isolated --x 1512x982 -- build/bench/platform/bench_panel_render
-// The program's own choice on this machine is used (the software scene graph on a threaded
-// render loop); set QSG_RHI_BACKEND=opengl to measure OpenGL instead.
+// The program's own choice on this machine is used (the software scene graph on Qt's basic
+// render loop); set QSG_RHI_BACKEND=opengl to measure OpenGL, QSG_RENDER_LOOP=threaded for a
+// render thread.
 #include "support/ControllerFixture.h"
 
 #include "platform/linux/NotchPanel.h"
@@ -151,8 +152,6 @@ private slots:
     {
         if (!qEnvironmentVariableIsSet("QSG_RHI_BACKEND") && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
             QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-            if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
-                qputenv("QSG_RENDER_LOOP", "threaded");
         }
     }
 

@@ -196,10 +196,9 @@ Choice choose()
     const bool userChose = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
     const Choice choice = userChose ? Choice::user : choiceFor(knownRenderer().constData(), false);
     if (choice == Choice::software) {
+        // On Qt's basic loop, on the main thread: a render thread costs about 2 MiB more and,
+        // on busy cores, waits to be scheduled and drops frames; the card's frames are short.
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        // Draw on a thread of its own, so the main thread does not wait for each frame.
-        if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
-            qputenv("QSG_RENDER_LOOP", "threaded");
     }
     return choice;
 }

@@ -103,6 +103,10 @@ void removeSettingsLeftovers(const QString &path)
     const QString lockPath = path + QStringLiteral(".lock");
     if (const QFileInfo lockInfo(lockPath); lockInfo.isFile() && !lockInfo.isSymLink() && lockInfo.size() == 0)
         QFile::remove(lockPath);
+    // One left by a process that died is stale: taking it removes it. Taking a lock nobody left
+    // would write and sync a file for nothing, at every start.
+    if (!QFileInfo::exists(lockPath))
+        return;
     QLockFile lock(lockPath);
     if (lock.tryLock(0))
         lock.unlock();

@@ -91,6 +91,8 @@ NotchController::NotchController(TodoStore &store, FileShelfStore &shelf, MusicC
 
 NotchController::~NotchController()
 {
+    if (m_moduleUnsaved)
+        rememberModule();
     for (EventMonitors::Token token : m_monitors)
         m_services.monitors.removeMonitor(token);
 }
@@ -368,12 +370,32 @@ void NotchController::open()
     if (m_isOpen || !m_panel)
         return;
     setShowingSettings(false);
-    select(contextualModule());
+    const NotchModule module = contextualModule();
+    const bool shown = m_preferences.configuredModules().contains(module);
+    if (shown)
+        setModule(module);
     setOpen(true);
     if (m_debug)
         writeDebugLine("open module=" + moduleName().toUtf8() + '\n');
     applyOpenFrame(true);
     m_panel->makeKeyAndOrderFront();
+    // Storing a mode that changed is a synced file write, milliseconds on the main thread: it
+    // waits for the open's frames instead of holding them up.
+    if (shown) {
+        m_moduleUnsaved = true;
+        QPointer<NotchController> weak(this);
+        m_rememberWork = m_services.clock.singleShot(animationDuration, [weak] {
+            if (weak && weak->m_moduleUnsaved)
+                weak->rememberModule();
+        });
+    }
+}
+
+void NotchController::rememberModule()
+{
+    m_moduleUnsaved = false;
+    if (m_preferences.configuredModules().contains(m_module))
+        m_preferences.setLastModule(m_module);
 }
 
 void NotchController::applyOpenFrame(bool animated)

@@ -119,6 +119,7 @@ private:
     void finishAnimation();
     void stopAnimation();
     void writeDebugLine(const QByteArray &line) const;
+    void rememberModule();
 
     bool m_isOpen = false;
     NotchModule m_module = NotchModule::tasks;
@@ -137,6 +138,9 @@ private:
     std::unique_ptr<PanelWindow> m_panel;
     std::unique_ptr<ClockTimer> m_openWork;
     std::unique_ptr<ClockTimer> m_closeWork;
+    // The mode an open showed, stored once its frames have run.
+    std::unique_ptr<ClockTimer> m_rememberWork;
+    bool m_moduleUnsaved = false;
     bool m_pendingOpen = false;
     bool m_pendingClose = false;
     bool m_isDraggingFiles = false;

@@ -18,7 +18,10 @@ TodoStore::TodoStore(const QString &filePath, QObject *parent)
     if (file.found != Storage::Loaded::Found::nothing && !loaded)
         Storage::setAside(m_filePath);
     m_todos = loaded.value_or(QList<Todo>());
-    save();
+    // A file that holds the list as it would be written stays: a synced rewrite of the same bytes
+    // would hold up every start by milliseconds.
+    if (!loaded || encode(m_todos) != file.bytes)
+        save();
 }
 
 void TodoStore::setTodos(const QList<Todo> &todos)

@@ -482,8 +482,45 @@ private slots:
 
         hoverOpen(*f);
         QCOMPARE(f->controller.module(), expected);
+        settle(*f);
         QCOMPARE(f->preferences.lastModule(), expected);
         QVERIFY(!f->controller.isShowingSettings());
+    }
+
+    // The open shows the mode at once and writes it to disk only after its frames: a synced write
+    // would hold up the first of them. Going away before then still stores it.
+    void openingStoresItsModeAfterTheFrames_data()
+    {
+        QTest::addColumn<bool>("quitsEarly");
+        QTest::newRow("after the frames") << false;
+        QTest::newRow("controller gone first") << true;
+    }
+    void openingStoresItsModeAfterTheFrames()
+    {
+        QFETCH(bool, quitsEarly);
+        auto f = startedFixture();
+        f->dir.setAutoRemove(false);
+        const QString folder = f->dir.path();
+        const QString file = f->dir.filePath(QStringLiteral("Pellori.json"));
+        const auto stored = [&file] { return QSettings(file, Preferences::jsonFormat()).value("lastModule").toString(); };
+        f->preferences.setEnabledModules({NotchModule::music, NotchModule::clipboard});
+        deliverQueued();
+        f->preferences.setLastModule(NotchModule::tasks);
+        QCOMPARE(stored(), QString("tasks"));
+
+        hoverOpen(*f);
+        QCOMPARE(f->controller.module(), NotchModule::music);
+        QVERIFY(f->controller.isOpen());
+        QCOMPARE(stored(), QString("tasks"));
+        if (quitsEarly) {
+            f.reset();
+        } else {
+            f->clock.advance(NotchController::animationDuration / 2);
+            QCOMPARE(stored(), QString("tasks"));
+            settle(*f);
+        }
+        QCOMPARE(stored(), QString("music"));
+        QDir(folder).removeRecursively();
     }
 
     void fileDragOpensOnTheTrayAndPins()

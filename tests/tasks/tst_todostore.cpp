@@ -29,6 +29,12 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
+ino_t inode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 unsigned mode(const QString &path)
 {
     struct stat st {};
@@ -264,6 +270,26 @@ private slots:
         QVERIFY(saved.contains("0F8FAD5B-D9CB-469F-A165-70867728950E"));
         const QJsonObject first = QJsonDocument::fromJson(saved).array().at(0).toObject();
         QCOMPARE(first.keys(), (QStringList{"id", "isDone", "title"}));
+    }
+
+    // A start that finds the list as it would write it leaves the file in place; the rewrite
+    // is for a file written otherwise (above).
+    void startKeepsAFileAlreadyInItsWrittenForm()
+    {
+        {
+            TodoStore store(path());
+            store.add(QStringLiteral("A"));
+        }
+        const QByteArray written = readAll(path());
+        const ino_t before = inode(path());
+        QVERIFY(before != 0);
+        QVERIFY(::chmod(QFile::encodeName(path()).constData(), 0644) == 0);
+
+        TodoStore store(path());
+        QCOMPARE(titles(store), QStringList{"A"});
+        QCOMPARE(inode(path()), before);
+        QCOMPARE(readAll(path()), written);
+        QCOMPARE(mode(path()), 0600u);
     }
 
     void unreadableFileIsSetAsideAndTheListStartsEmpty_data()

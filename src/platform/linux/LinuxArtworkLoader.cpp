@@ -50,10 +50,7 @@ int openResolved(const char *path)
 
 } // namespace
 
-LinuxArtworkLoader::LinuxArtworkLoader(Clock &clock, QObject *parent) : QObject(parent), m_clock(clock)
-{
-    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-}
+LinuxArtworkLoader::LinuxArtworkLoader(Clock &clock, QObject *parent) : QObject(parent), m_clock(clock) {}
 
 QUrl LinuxArtworkLoader::fetchAddress(const QUrl &reported)
 {
@@ -173,7 +170,11 @@ void LinuxArtworkLoader::loadHttp(const QUrl &url, Done done)
 {
     QNetworkRequest request(url);
     request.setMaximumRedirectsAllowed(5);
-    QNetworkReply *reply = m_network.get(request);
+    if (!m_network) {
+        m_network = std::make_unique<QNetworkAccessManager>();
+        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+    QNetworkReply *reply = m_network->get(request);
     // The network thread stops reading while this much waits for us, so a body without a
     // Content-Length cannot pile up beyond the cap before we see it.
     reply->setReadBufferSize(chunkBytes);

@@ -3,6 +3,7 @@
 #include "platform/ArtworkLoader.h"
 
 #include <QNetworkAccessManager>
+#include <memory>
 #include <QObject>
 #include <functional>
 
@@ -38,5 +39,6 @@ private:
     void loadOffThread(std::function<std::optional<QByteArray>()> work, Done done);
 
     Clock &m_clock;
-    QNetworkAccessManager m_network;
+    // Made for the first cover from the network: most runs fetch none.
+    std::unique_ptr<QNetworkAccessManager> m_network;
 };

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -79,6 +80,16 @@ NotchPanel::NotchPanel(const QRect &canvas, QSize notch)
     setFormat(surface);
     setColor(Qt::transparent);
     watchRenderThread();
+    if (debugEnabled()) {
+        // What a start is timed to: the first picture of the strip handed to the display.
+        connect(
+            this, &QQuickWindow::frameSwapped, this,
+            [] {
+                std::fputs("first frame\n", stderr);
+                std::fflush(stderr);
+            },
+            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+    }
     setProperty("_q_showWithoutActivating", true);
     setGeometry(canvas);
     create();
