@@ -127,8 +127,8 @@ private slots:
         QVERIFY(Desktop::key("Escape"));
         STEP(s.waitClosed());
         for (const QByteArray &line : s.errorLines())
-            QVERIFY2(line.startsWith("started notch=") || line.startsWith("open module=") || line == "pinned" ||
-                         line == "unpinned",
+            QVERIFY2(line.startsWith("started notch=") || line == "first frame" || line.startsWith("open module=") ||
+                         line == "pinned" || line == "unpinned",
                      line.constData());
     }
 
