@@ -133,3 +133,19 @@ inline bool hoverStrip(CompositorPointer &pointer, PelloriProcess &pellori)
     }
     return false;
 }
+
+// The hand comes to rest on a point of the card as it grows, moving a little as a hand does:
+// a point the growing card has not reached yet schedules its closing, which the next movement
+// inside the card cancels.
+inline bool restOn(CompositorPointer &pointer, PelloriProcess &pellori, QPoint point, QPoint wiggle = QPoint(1, 0))
+{
+    for (int step = 0; step < 12; ++step) {
+        const QPoint at = point + wiggle * (step % 2);
+        if (!pointer.moveTo(at.x(), at.y()))
+            return false;
+        pellori.process().waitForReadyRead(40);
+    }
+    return true;
+}
+
+inline int closings(PelloriProcess &pellori) { return int(pellori.errorOutput().count("panel: closed")); }

@@ -148,9 +148,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(PelloriProcess::storedShelf(), QStringList{path}, 20000);
 
         // The drop unpinned the card: leaving closes it.
-        const int before = closings();
+        const int before = closings(*m_pellori);
         QVERIFY(glide(onCard, kBelow));
-        QTRY_COMPARE_WITH_TIMEOUT(closings(), before + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(closings(*m_pellori), before + 1, 20000);
         nautilus.kill();
         nautilus.waitForFinished(5000);
     }
@@ -179,13 +179,13 @@ private slots:
         const QPoint chip = chipCentre(0);
         QVERIFY(glide(kStrip, chip));
         QVERIFY(restUntil(chip, nullptr));
-        const int before = closings();
+        const int before = closings(*m_pellori);
         QVERIFY(m_pointer.press());
         QVERIFY(glide(chip, chip + QPoint(40, 0)));
         QVERIFY(glide(chip + QPoint(40, 0), kBelow));
-        QTRY_VERIFY2_WITH_TIMEOUT(restOn(kBelow) && (said += target.readAll()).contains("entered"), said.constData(),
+        QTRY_VERIFY2_WITH_TIMEOUT(restOn(m_pointer, *m_pellori, kBelow) && (said += target.readAll()).contains("entered"), said.constData(),
                                   20000);
-        QCOMPARE(closings(), before);
+        QCOMPARE(closings(*m_pellori), before);
         QVERIFY(m_pointer.release());
         QTRY_VERIFY2_WITH_TIMEOUT((said += target.readAll()).contains("dropped "), said.constData(), 20000);
         const QByteArray dropped = said.mid(said.indexOf("dropped "));
@@ -193,7 +193,7 @@ private slots:
         // A copy: the file and the shelf stay as they were.
         QVERIFY(QFile::exists(report));
         QCOMPARE(PelloriProcess::storedShelf(), QStringList{report});
-        QTRY_COMPARE_WITH_TIMEOUT(closings(), before + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(closings(*m_pellori), before + 1, 20000);
         QCOMPARE(m_pellori->process().state(), QProcess::Running);
 
         target.kill();
@@ -264,31 +264,19 @@ private:
         return true;
     }
 
-    bool restOn(QPoint point)
-    {
-        for (int step = 0; step < 6; ++step) {
-            if (!m_pointer.moveTo(point.x() + step % 2, point.y()))
-                return false;
-            m_pellori->process().waitForReadyRead(40);
-        }
-        return true;
-    }
-
     // Rests on `point`, moving a little, until Pellori says `line` (or a moment without one).
     bool restUntil(QPoint point, const char *line)
     {
         QElapsedTimer timer;
         timer.start();
         do {
-            if (!restOn(point))
+            if (!restOn(m_pointer, *m_pellori, point))
                 return false;
             if (line && m_pellori->errorOutput().contains(line))
                 return true;
         } while (line && timer.elapsed() < 20000);
         return !line;
     }
-
-    int closings() { return int(m_pellori->errorOutput().count("panel: closed")); }
 
     QTemporaryDir m_shots;
     QProcess m_keyboard;

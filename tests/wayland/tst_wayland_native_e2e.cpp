@@ -105,25 +105,25 @@ private slots:
         QFETCH(bool, closes);
         QVERIFY(closed());
         QVERIFY(hoverStrip(m_pointer, m_pellori));
-        const int before = closings();
-        QVERIFY(restOn(QPoint(Desktop::openPanel.center().x(), 150)));
-        QVERIFY(restOn(rest, wiggle));
+        const int before = closings(m_pellori);
+        QVERIFY(restOn(m_pointer, m_pellori, QPoint(Desktop::openPanel.center().x(), 150)));
+        QVERIFY(restOn(m_pointer, m_pellori, rest, wiggle));
         if (closes) {
-            QTRY_COMPARE_WITH_TIMEOUT(closings(), before + 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(closings(m_pellori), before + 1, 20000);
             return;
         }
         // A close scheduled by the first point would have come while the hand rested there.
-        QVERIFY(restOn(rest, wiggle));
-        QCOMPARE(closings(), before);
+        QVERIFY(restOn(m_pointer, m_pellori, rest, wiggle));
+        QCOMPARE(closings(m_pellori), before);
         QVERIFY(m_pointer.moveTo(Desktop::openPanel.center().x(), Desktop::openPanel.bottom() + 60));
-        QTRY_COMPARE_WITH_TIMEOUT(closings(), before + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(closings(m_pellori), before + 1, 20000);
     }
 
     // A click into the composer gives it the keyboard; what is typed there is a to-do.
     void clickedComposerTakesTyping()
     {
         QVERIFY(hoverStrip(m_pointer, m_pellori));
-        QVERIFY(restOn(kComposer));
+        QVERIFY(restOn(m_pointer, m_pellori, kComposer));
         QVERIFY(m_pointer.click());
         // Keys typed before the compositor has moved the keyboard are lost: type until one lands.
         QTRY_VERIFY_WITH_TIMEOUT(m_pointer.type(QStringLiteral("Buy milk")) && m_pointer.key(QStringLiteral("Return")) &&
@@ -134,19 +134,19 @@ private slots:
     // Escape, with the keyboard on the open card, closes it.
     void escapeCloses()
     {
-        const int before = closings();
-        QTRY_VERIFY_WITH_TIMEOUT(m_pointer.key(QStringLiteral("Escape")) && closings() == before + 1, 20000);
+        const int before = closings(m_pellori);
+        QTRY_VERIFY_WITH_TIMEOUT(m_pointer.key(QStringLiteral("Escape")) && closings(m_pellori) == before + 1, 20000);
     }
 
     // A click in another program's window closes the open card.
     void clickElsewhereClosesTheOpenCard()
     {
         QVERIFY(hoverStrip(m_pointer, m_pellori));
-        const int before = closings();
+        const int before = closings(m_pellori);
         // Straight down onto the window below and a click there, before the leaving closes it.
         QVERIFY(m_pointer.moveTo(Desktop::openPanel.center().x(), Desktop::openPanel.bottom() + 40));
         QVERIFY(m_pointer.click());
-        QTRY_COMPARE_WITH_TIMEOUT(closings(), before + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(closings(m_pellori), before + 1, 20000);
     }
 
     // And so does the card a click into the composer pinned.
@@ -155,7 +155,7 @@ private slots:
         if (!underKWin())
             QSKIP("sway 1.7 keeps the keyboard on a layer surface across clicks in other windows and tells it nothing");
         QVERIFY(hoverStrip(m_pointer, m_pellori));
-        QVERIFY(restOn(kComposer));
+        QVERIFY(restOn(m_pointer, m_pellori, kComposer));
         const qsizetype pins = m_pellori.errorOutput().count("\npinned\n");
         QVERIFY(m_pointer.click());
         QTRY_VERIFY_WITH_TIMEOUT(m_pellori.errorOutput().count("\npinned\n") > pins, 20000);
@@ -164,10 +164,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_pointer.type(QStringLiteral("Pin")) && m_pointer.key(QStringLiteral("Return")) &&
                                      storedTasks().contains(QStringLiteral("Pin")),
                                  20000);
-        const int before = closings();
+        const int before = closings(m_pellori);
         QVERIFY(m_pointer.moveTo(kTerminal.x(), kTerminal.y()));
         QVERIFY(m_pointer.click());
-        QTRY_COMPARE_WITH_TIMEOUT(closings(), before + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(closings(m_pellori), before + 1, 20000);
     }
 
     // Copies in native programs reach the history whichever window has the keyboard; a password
@@ -206,7 +206,7 @@ private slots:
     void clickedRowIsCopiedAgain()
     {
         QVERIFY(hoverStrip(m_pointer, m_pellori));
-        QVERIFY(restOn(kComposer));
+        QVERIFY(restOn(m_pointer, m_pellori, kComposer));
         QVERIFY(m_pointer.click());
         // The keyboard is on the card once a typed to-do lands.
         QTRY_VERIFY_WITH_TIMEOUT(m_pointer.type(QStringLiteral("Call home")) && m_pointer.key(QStringLiteral("Return")) &&
@@ -215,7 +215,7 @@ private slots:
         QVERIFY(m_pointer.key(QStringLiteral("ctrl+Left")));
         QTRY_COMPARE_WITH_TIMEOUT(PelloriProcess::lastModule(), QStringLiteral("clipboard"), 20000);
         QCOMPARE(history().value(1), QStringLiteral("copied natively"));
-        QVERIFY(restOn(QPoint(Desktop::page.x() + 120, Desktop::page.y() + 26 + 13)));
+        QVERIFY(restOn(m_pointer, m_pellori, QPoint(Desktop::page.x() + 120, Desktop::page.y() + 26 + 13)));
         QVERIFY(m_pointer.click());
         QProcess paste;
         QTRY_VERIFY_WITH_TIMEOUT(finished(paste, QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}) &&
@@ -241,26 +241,10 @@ private slots:
     }
 
 private:
-    // The hand comes to rest on a point of the card as it grows, moving a little as a hand does:
-    // a point the growing card has not reached yet schedules its closing, which the next movement
-    // inside the card cancels.
-    bool restOn(QPoint point, QPoint wiggle = QPoint(1, 0))
-    {
-        for (int step = 0; step < 12; ++step) {
-            const QPoint at = point + wiggle * (step % 2);
-            if (!m_pointer.moveTo(at.x(), at.y()))
-                return false;
-            m_pellori.process().waitForReadyRead(40);
-        }
-        return true;
-    }
-
-    int closings() { return int(m_pellori.errorOutput().count("panel: closed")); }
-
     // Takes the hand away from an open card until it has closed.
     bool closed()
     {
-        const auto opened = [this] { return int(m_pellori.errorOutput().count("open module=")) > closings(); };
+        const auto opened = [this] { return int(m_pellori.errorOutput().count("open module=")) > closings(m_pellori); };
         if (opened() && !m_pointer.moveTo(kTerminal.x(), kTerminal.y()))
             return false;
         QElapsedTimer timer;

@@ -90,14 +90,14 @@ private slots:
     void hoverAndLeaveAtScaleTwo()
     {
         QVERIFY(hoverAt(kWidth / 2));
-        const int before = closings();
+        const int before = closings(m_pellori);
         const QRect card = Desktop::openPanel;
-        QVERIFY(restOn(QPoint(card.center().x(), 150)));
-        QVERIFY(restOn(QPoint(card.right() + 1 + 4, 100), QPoint(0, 1)));
-        QVERIFY(restOn(QPoint(card.center().x(), card.bottom() + 1 + 4)));
-        QCOMPARE(closings(), before);
+        QVERIFY(restOn(m_pointer, m_pellori, QPoint(card.center().x(), 150)));
+        QVERIFY(restOn(m_pointer, m_pellori, QPoint(card.right() + 1 + 4, 100), QPoint(0, 1)));
+        QVERIFY(restOn(m_pointer, m_pellori, QPoint(card.center().x(), card.bottom() + 1 + 4)));
+        QCOMPARE(closings(m_pellori), before);
         QVERIFY(m_pointer.moveTo(card.center().x(), card.bottom() + 1 + 30));
-        QTRY_COMPARE_WITH_TIMEOUT(closings(), before + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(closings(m_pellori), before + 1, 20000);
     }
 
     // Screens added and removed, one after the other: the panel stays on the main screen (the
@@ -182,24 +182,11 @@ private:
         return false;
     }
 
-    bool restOn(QPoint point, QPoint wiggle = QPoint(1, 0))
-    {
-        for (int step = 0; step < 12; ++step) {
-            const QPoint at = point + wiggle * (step % 2);
-            if (!m_pointer.moveTo(at.x(), at.y()))
-                return false;
-            m_pellori.process().waitForReadyRead(40);
-        }
-        return true;
-    }
-
-    int closings() { return int(m_pellori.errorOutput().count("panel: closed")); }
-
     // Takes the hand through an open card and away until it has closed: a card that moved to
     // another screen hears of the pointer only once it comes over it.
     bool closed()
     {
-        const auto opened = [this] { return int(m_pellori.errorOutput().count("open module=")) > closings(); };
+        const auto opened = [this] { return int(m_pellori.errorOutput().count("open module=")) > closings(m_pellori); };
         if (opened() && !(m_pointer.moveTo(m_stripX, 100) && m_pointer.moveTo(m_stripX, 700)))
             return false;
         QElapsedTimer timer;
