@@ -124,9 +124,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanelBelow(m_top), 20000);
     }
 
-    // A file dragged from Nautilus onto the strip below the bar lands on the shelf, also when
-    // the hand opens the card before the drag's first message does (a busy machine): the card
-    // then opens without taking the keyboard from Nautilus, which would end its drag.
+    // A file dragged from Nautilus onto the strip below the bar lands on the shelf. On a busy
+    // machine the hand reaches the strip before the drag's first message: the card must open for
+    // the drag, not for the hand, and leave Nautilus its keyboard, or Nautilus ends its drag.
     void fileFromNautilusLands()
     {
         QTemporaryDir folder(QDir::home().filePath(QStringLiteral("nautilus-XXXXXX")));
@@ -186,7 +186,13 @@ private slots:
         Desktop::glide(file.center() + QPoint(30, 0));
         Desktop::glide(onStrip + QPoint(0, 60));
         Desktop::glide(onStrip);
-        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("open module=files"), 20000);
+        // GTK 4 may start its drag after the last of these motions (it takes them a frame at a
+        // time) and tells the window under the pointer only at the next one: the hand keeps
+        // moving over the strip, as a hand does.
+        int nudge = 1;
+        QTRY_VERIFY_WITH_TIMEOUT(Desktop::moveBy(QPoint(nudge = -nudge, 0))
+                                     && pellori.errorOutput().contains("open module=files"),
+                                 20000);
         QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::openPanelBelow(m_top), 20000);
         Desktop::glide(onStrip + QPoint(2, 1));
         Desktop::release();
