@@ -173,7 +173,18 @@ private slots:
                 // A click on the empty part of the view gives the window the keyboard, selecting nothing.
                 Desktop::moveTo(view.center() + QPoint(150, 150));
                 Desktop::click();
-                const QImage unselected = Desktop::grab();
+                // What the click changed (an earlier selection cleared) is drawn before the
+                // picture the selection is told from.
+                QImage unselected = Desktop::grab(view);
+                const bool settled = QTest::qWaitFor(
+                    [&] {
+                        const QImage now = Desktop::grab(view);
+                        return std::exchange(unselected, now) == now;
+                    },
+                    3000);
+                if (!settled)
+                    return false;
+                unselected = Desktop::grab();
                 Desktop::key(QStringLiteral("ctrl+a"));
                 return QTest::qWaitFor([&] { return selectionChanged(unselected); }, 3000);
             }(),
