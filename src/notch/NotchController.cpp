@@ -303,7 +303,9 @@ void NotchController::cursorMoved()
         return;
     const QPointF location = m_services.monitors.mouseLocation();
     if (!m_isOpen) {
-        if (contains(m_geometry->notchRect(), location))
+        // A hand holding a button is dragging: a file drag opens the card through the drop
+        // target, and its source keeps going undisturbed by a card opening under it.
+        if (contains(m_geometry->notchRect(), location) && !m_services.monitors.isMouseButtonDown())
             scheduleOpen();
         else
             cancelOpen();

@@ -20,6 +20,9 @@ public:
 
     // The pointer's global position: points, origin bottom left of the primary screen, y up.
     virtual QPointF mouseLocation() const = 0;
+    // Whether a mouse button is down now, anywhere: a drag may be under way. False where the
+    // desktop does not say.
+    virtual bool isMouseButtonDown() const { return false; }
 
     // Pointer moved or dragged with the left button over other applications.
     virtual std::optional<Token> addGlobalMouseMovedMonitor(std::function<void()> handler) = 0;

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
@@ -120,6 +122,93 @@ private slots:
         Desktop::keepShot(QStringLiteral("gnome-open"), QRect(300, 0, 912, 300));
         QVERIFY(Desktop::glide(Desktop::farAway));
         QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanelBelow(m_top), 20000);
+    }
+
+    // A file dragged from Nautilus onto the strip below the bar lands on the shelf. On a busy
+    // machine the hand reaches the strip before the drag's first message: the card must open for
+    // the drag, not for the hand, and leave Nautilus its keyboard, or Nautilus ends its drag.
+    void fileFromNautilusLands()
+    {
+        QTemporaryDir folder(QDir::home().filePath(QStringLiteral("nautilus-XXXXXX")));
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("from nautilus.txt"));
+        PelloriProcess::writeFile(path, "x");
+        QFile::remove(PelloriProcess::dataPath(QStringLiteral("shelf.json")));
+
+        PelloriProcess pellori;
+        QVERIFY(pellori.launch({QStringLiteral("PELLORI_DEBUG=")}));
+        QTRY_VERIFY_WITH_TIMEOUT(pellori.errorOutput().contains("started notch="), 20000);
+        const QRect strip = Desktop::closedPanelBelow(m_top);
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), strip, 20000);
+
+        QProcess nautilus;
+        nautilus.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        nautilus.setStandardErrorFile(QProcess::nullDevice());
+        nautilus.start(QStringLiteral("nautilus"), {QStringLiteral("--new-window"), folder.path()});
+        QVERIFY(nautilus.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            nautilus.terminate();
+            if (!nautilus.waitForFinished(5000))
+                nautilus.kill();
+            nautilus.waitForFinished(5000);
+        });
+        QRect window;
+        const QString title = QFileInfo(folder.path()).fileName();
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = Desktop::windowFrame(title)).isEmpty(), 30000);
+
+        // Select the folder's one file from the keyboard; what the selection changed is where it is.
+        const QRect view = window.adjusted(0, 60, 0, 0).intersected(QRect(0, m_top, 1512, 982 - m_top));
+        QRect file;
+        const auto selectionChanged = [&](const QImage &unselected) {
+            const QImage selected = Desktop::grab();
+            file = QRect();
+            for (int y = view.top(); y <= view.bottom(); ++y)
+                for (int x = view.left(); x <= view.right(); ++x)
+                    if (!near(unselected.pixel(x, y), selected.pixel(x, y), 8))
+                        file |= QRect(x, y, 1, 1);
+            return file.width() > 20 && file.height() > 20;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                // A click on the empty part of the view gives the window the keyboard, selecting nothing.
+                Desktop::moveTo(view.center() + QPoint(150, 150));
+                Desktop::click();
+                // What the click changed (an earlier selection cleared) is drawn before the
+                // picture the selection is told from.
+                QImage unselected = Desktop::grab(view);
+                const bool settled = QTest::qWaitFor(
+                    [&] {
+                        const QImage now = Desktop::grab(view);
+                        return std::exchange(unselected, now) == now;
+                    },
+                    3000);
+                if (!settled)
+                    return false;
+                unselected = Desktop::grab();
+                Desktop::key(QStringLiteral("ctrl+a"));
+                return QTest::qWaitFor([&] { return selectionChanged(unselected); }, 3000);
+            }(),
+            30000);
+        Desktop::keepShot(QStringLiteral("gnome-nautilus"), window);
+
+        const QPoint onStrip = Desktop::onNotch + QPoint(0, m_top);
+        Desktop::glide(file.center());
+        Desktop::press();
+        Desktop::glide(file.center() + QPoint(30, 0));
+        Desktop::glide(onStrip + QPoint(0, 60));
+        Desktop::glide(onStrip);
+        // GTK 4 may start its drag after the last of these motions (it takes them a frame at a
+        // time) and tells the window under the pointer only at the next one: the hand keeps
+        // moving over the strip, as a hand does.
+        int nudge = 1;
+        QTRY_VERIFY_WITH_TIMEOUT(Desktop::moveBy(QPoint(nudge = -nudge, 0))
+                                     && pellori.errorOutput().contains("open module=files"),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::openPanelBelow(m_top), 20000);
+        Desktop::glide(onStrip + QPoint(2, 1));
+        Desktop::release();
+        QTRY_COMPARE_WITH_TIMEOUT(PelloriProcess::storedShelf(), QStringList{path}, 20000);
+        Desktop::keepShot(QStringLiteral("gnome-nautilus-dropped"), QRect(300, 0, 912, 300));
     }
 
     // Mutter unredirects a full-screen window that is on top; the strip must stay above it

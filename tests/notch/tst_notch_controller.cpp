@@ -94,6 +94,23 @@ private slots:
         QCOMPARE(panelOf(*f).keyRequests, 1);
     }
 
+    // A hand holding a button over the notch is dragging something: the card opens for a file drag
+    // through the drop target only, and for a plain rest once the button is up.
+    void aHandHoldingAButtonOpensNothing()
+    {
+        auto f = startedFixture();
+        f->monitors.buttonDown = true;
+        f->monitors.moveTo(notchCentre(*f));
+        f->clock.advance(1);
+        QVERIFY(!f->controller.isOpen());
+        QCOMPARE(controllerTimers(*f), 0);
+
+        f->monitors.buttonDown = false;
+        f->monitors.moveTo(notchCentre(*f) + QPointF(1, 0));
+        f->clock.advance(NotchController::openDelay);
+        QVERIFY(f->controller.isOpen());
+    }
+
     // Minimum edges belong to the rectangle, maximum edges do not; there is no slack around the notch.
     void hoverArea_data()
     {

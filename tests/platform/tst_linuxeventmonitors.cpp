@@ -80,6 +80,8 @@ private slots:
     void clicksInOtherApplicationsOnly();
     void pressesOnAPanelWaitForTheTrayHost();
     void removedMonitorsAreSilent();
+    void aHeldButtonIsSeenAnywhere_data();
+    void aHeldButtonIsSeenAnywhere();
     void withoutGlobalEventsTheMonitorsAreRefused();
     void panelEventsDriveTheLocalMonitor_data();
     void panelEventsDriveTheLocalMonitor();
@@ -261,6 +263,29 @@ void TestLinuxEventMonitors::pressesOnAPanelWaitForTheTrayHost()
     QTRY_COMPARE_WITH_TIMEOUT(clicks, 3, 20000);
     QVERIFY(!monitors.hasHeldPresses());
     QCOMPARE(clicks, 3);
+}
+
+void TestLinuxEventMonitors::aHeldButtonIsSeenAnywhere_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("left") << 1;
+    QTest::newRow("middle") << 2;
+    QTest::newRow("right") << 3;
+}
+
+// Held over another application's window, where none of our windows hears of it.
+void TestLinuxEventMonitors::aHeldButtonIsSeenAnywhere()
+{
+    QFETCH(int, button);
+    LinuxEventMonitors monitors;
+    Desktop::moveTo(QPoint(250, 600));
+    QVERIFY(!monitors.isMouseButtonDown());
+    Desktop::press(button);
+    auto release = qScopeGuard([button] { Desktop::release(button); });
+    QTRY_VERIFY_WITH_TIMEOUT(monitors.isMouseButtonDown(), 20000);
+    release.dismiss();
+    Desktop::release(button);
+    QTRY_VERIFY_WITH_TIMEOUT(!monitors.isMouseButtonDown(), 20000);
 }
 
 void TestLinuxEventMonitors::removedMonitorsAreSilent()

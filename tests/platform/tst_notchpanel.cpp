@@ -88,6 +88,7 @@ private slots:
     void orderOutHidesButASnapNeverUnmaps();
     void takesKeyFocusOnlyWhenAskedAndGivesItBack();
     void pressInsideTakesKeyFocusForTyping();
+    void leavesTheKeyboardAloneWhileAButtonIsHeld();
     void staysAboveAFullScreenWindow();
     void outlivesTheHostThatMadeIt();
 
@@ -384,6 +385,33 @@ void TestNotchPanel::pressInsideTakesKeyFocusForTyping()
     QCOMPARE(Desktop::focusedWindow(), std::uint32_t(panel.window->winId()));
     Desktop::key(QStringLiteral("x"));
     QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QStringLiteral("x"), 20000);
+}
+
+// A button held down elsewhere is a drag, perhaps out of another window: its source keeps the
+// keyboard until the button comes up.
+void TestNotchPanel::leavesTheKeyboardAloneWhileAButtonIsHeld()
+{
+    const std::uint32_t other = m_other;
+    PanelUnderTest panel;
+    QVERIFY(panel.show());
+    panel.panel->setFrame(QRectF(476, 792, 560, 190), true);
+    QTRY_COMPARE_WITH_TIMEOUT(serverShape(panel.window, Desktop::Shape::Input), QRegion(476, 0, 560, 190), 20000);
+    QVERIFY(Desktop::moveTo(QPoint(250, 500)));
+    Desktop::press(1);
+    auto release = qScopeGuard([] { Desktop::release(1); });
+    QTRY_VERIFY_WITH_TIMEOUT(panel.window->isPointerButtonHeld(), 20000);
+
+    panel.panel->makeKeyAndOrderFront();
+    QCOMPARE(Desktop::focusedWindow(), other);
+    QVERIFY(!panel.window->isActive());
+
+    release.dismiss();
+    Desktop::release(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.window->isPointerButtonHeld(), 20000);
+    panel.panel->makeKeyAndOrderFront();
+    QTRY_COMPARE_WITH_TIMEOUT(Desktop::focusedWindow(), std::uint32_t(panel.window->winId()), 20000);
+    panel.panel->orderOut();
+    QTRY_COMPARE_WITH_TIMEOUT(Desktop::focusedWindow(), other, 20000);
 }
 
 void TestNotchPanel::staysAboveAFullScreenWindow()

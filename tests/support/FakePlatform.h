@@ -54,6 +54,8 @@ public:
     QMap<Token, std::function<bool(const KeyPress &)>> localKey;
 
     QPointF mouseLocation() const override { return location; }
+    bool buttonDown = false;
+    bool isMouseButtonDown() const override { return buttonDown; }
     std::optional<Token> addGlobalMouseMovedMonitor(std::function<void()> h) override
     {
         return refuseGlobal ? std::nullopt : add(globalMoved, h);

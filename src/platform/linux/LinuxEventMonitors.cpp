@@ -164,6 +164,19 @@ QPointF LinuxEventMonitors::mouseLocation() const
     return ScreenCoordinates::pointFromQt(m_location->position, m_location->pixel);
 }
 
+bool LinuxEventMonitors::isMouseButtonDown() const
+{
+    if (!m_connection || !m_root)
+        return false;
+    xcb_query_pointer_reply_t *reply =
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+    if (!reply)
+        return false;
+    const bool down = reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3);
+    std::free(reply);
+    return down;
+}
+
 std::optional<EventMonitors::Token> LinuxEventMonitors::addGlobalMouseMovedMonitor(std::function<void()> handler)
 {
     if (!ensureSelected())

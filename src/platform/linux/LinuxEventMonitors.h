@@ -36,6 +36,7 @@ public:
     ~LinuxEventMonitors() override;
 
     QPointF mouseLocation() const override;
+    bool isMouseButtonDown() const override;
     std::optional<Token> addGlobalMouseMovedMonitor(std::function<void()> handler) override;
     std::optional<Token> addGlobalMouseDownMonitor(std::function<void()> handler) override;
     std::optional<Token> addLocalMouseMovedMonitor(std::function<void()> handler) override;

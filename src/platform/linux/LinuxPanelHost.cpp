@@ -74,7 +74,11 @@ void LinuxPanelWindow::orderFront()
 void LinuxPanelWindow::makeKeyAndOrderFront()
 {
     orderFront();
-    m_panel->takeKeyFocus();
+    // Not while a button is held: a drag out of another window may be under way, and taking
+    // the keyboard from its source can end it (Nautilus under mutter drops it). A press on the
+    // panel takes the focus later.
+    if (!m_panel->isPointerButtonHeld())
+        m_panel->takeKeyFocus();
 }
 
 void LinuxPanelWindow::setIgnoresMouseEvents(bool ignores)

@@ -390,6 +390,21 @@ void NotchPanel::takeKeyFocus()
     xcb_flush(connection);
 }
 
+bool NotchPanel::isPointerButtonHeld() const
+{
+    xcb_connection_t *connection = xcbConnection();
+    if (!connection || !handle())
+        return false;
+    xcb_query_pointer_reply_t *reply =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, xcb_window_t(winId())), nullptr);
+    if (!reply)
+        return false;
+    const bool held = reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4
+                                     | XCB_BUTTON_MASK_5);
+    std::free(reply);
+    return held;
+}
+
 void NotchPanel::giveBackKeyFocus()
 {
     xcb_connection_t *connection = xcbConnection();

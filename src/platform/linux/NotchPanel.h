@@ -63,6 +63,8 @@ public:
     void takeKeyFocus();
     // Gives keyboard focus back to the window that had it before, if the panel still holds it.
     void giveBackKeyFocus();
+    // Whether a pointer button is down now: someone is dragging, perhaps out of another window.
+    bool isPointerButtonHeld() const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
