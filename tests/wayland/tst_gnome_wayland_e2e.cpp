@@ -113,9 +113,18 @@ private slots:
         const QPoint composer = QPoint(Desktop::openPanel.left() + 224, 60) + m_offset;
         // The page with the composer, Ctrl+Left from the shelf; it takes the keyboard.
         QVERIFY(m_input.glide(composer));
-        QTRY_VERIFY_WITH_TIMEOUT(m_input.key(QStringLiteral("ctrl+Left")) &&
-                                     PelloriProcess::lastModule() == QLatin1String("tasks"),
-                                 20000);
+        // Pressed again only while the page has not changed: keys before the card has the
+        // keyboard are lost, and one too many would go on past the tasks.
+        QElapsedTimer timer;
+        timer.start();
+        while (PelloriProcess::lastModule() != QLatin1String("tasks") && timer.elapsed() < 20000) {
+            QVERIFY2(m_input.key(QStringLiteral("ctrl+Left")), qPrintable(m_input.error()));
+            QElapsedTimer answer;
+            answer.start();
+            while (PelloriProcess::lastModule() != QLatin1String("tasks") && answer.elapsed() < 2000)
+                m_pellori.process().waitForReadyRead(50);
+        }
+        QCOMPARE(PelloriProcess::lastModule(), QStringLiteral("tasks"));
         QTRY_VERIFY_WITH_TIMEOUT(m_pellori.linesStartingWith("pinned") > pins, 20000);
 
         QVERIFY(m_input.glide(m_onWindow));
