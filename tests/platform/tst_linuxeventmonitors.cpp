@@ -87,6 +87,7 @@ private slots:
     void focusLossAfterLeavingIsAClickUnderXwayland_data();
     void focusLossAfterLeavingIsAClickUnderXwayland();
     void xwaylandPositionCountsOnceOurWindowsSawThePointer();
+    void xwaylandMotionAfterALeaveKeepsTheLeavesGuess();
 
 private:
     void activateOther();
@@ -462,6 +463,37 @@ void TestLinuxEventMonitors::xwaylandPositionCountsOnceOurWindowsSawThePointer()
     QVERIFY(Desktop::moveTo(QPoint(757, 12)));
     QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(757, 12)), 20000);
     QCOMPARE(monitors.mouseLocation(), global(QPoint(757, 12)));
+}
+
+// Xwayland may deliver motion it queued before the pointer left our windows for a native one
+// after the leave, and its answer to the query that follows is a spot inside them: the leave's
+// guess stands until our windows see the pointer again.
+void TestLinuxEventMonitors::xwaylandMotionAfterALeaveKeepsTheLeavesGuess()
+{
+    Desktop::warp(QPoint(200, 300));
+    PanelUnderTest panel;
+    QVERIFY(panel.show());
+    LinuxEventMonitors monitors(LinuxEventMonitors::GlobalEvents::xwayland);
+    int moved = 0;
+    QVERIFY(monitors.addGlobalMouseMovedMonitor([&] { ++moved; }));
+    QPointF seen;
+    QVERIFY(monitors.addLocalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
+    QVERIFY(Desktop::moveTo(QPoint(755, 12)));
+    QVERIFY(Desktop::moveTo(QPoint(756, 12)));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(756, 12)), 20000);
+
+    // Off the panel with no motion, then motion there, which the server places at 757, 600.
+    Desktop::warp(QPoint(756, 600));
+    QTRY_VERIFY_WITH_TIMEOUT(seen != global(QPoint(756, 12)), 20000);
+    const QPointF guess = seen;
+    const int before = moved;
+    QVERIFY(Desktop::moveBy(QPoint(1, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(moved > before, 20000);
+    QCOMPARE(monitors.mouseLocation(), guess);
+
+    QVERIFY(Desktop::moveTo(QPoint(700, 12)));
+    QVERIFY(Desktop::moveTo(QPoint(701, 12)));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(701, 12)), 20000);
 }
 
 QTEST_MAIN(TestLinuxEventMonitors)

@@ -269,7 +269,10 @@ bool LinuxEventMonitors::nativeEventFilter(const QByteArray &eventType, void *me
     switch (generic->event_type) {
     case XCB_INPUT_RAW_MOTION:
         m_positionSeen = true; // the pointer moves over an X window: Xwayland knows where it is
-        m_location.reset();
+        // Xwayland may still deliver motion it queued before the pointer left our windows for a
+        // native one; its answer would then be a spot inside them. The leave's guess stands.
+        if (!(m_xwayland && m_leftOwnWindows))
+            m_location.reset();
         m_motionPending = true;
         scheduleDispatch();
         break;
@@ -589,6 +592,7 @@ bool LinuxEventMonitors::eventFilter(QObject *watched, QEvent *event)
 void LinuxEventMonitors::windowPointerEvent(QWindow *window, QPointF globalPosition)
 {
     m_pointerOnOwnWindow = true;
+    m_leftOwnWindows = false;
     m_positionSeen = true;
     m_location = Location{globalPosition, 1 / window->devicePixelRatio()};
     notifyLocalMoved();
@@ -597,6 +601,7 @@ void LinuxEventMonitors::windowPointerEvent(QWindow *window, QPointF globalPosit
 void LinuxEventMonitors::windowPointerLeft(QWindow *window)
 {
     m_pointerOnOwnWindow = false;
+    m_leftOwnWindows = true;
     if (seesWholeDesktop()) {
         // The pointer is where the server says; a window that shrank away from it sends no motion.
         m_location.reset();

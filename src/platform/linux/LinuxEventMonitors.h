@@ -122,6 +122,7 @@ private:
     bool m_focusLossPending = false; // XWayland: one of our windows lost the keyboard focus
     bool m_pointerOnOwnWindow = false; // the last crossing event was an enter into one of ours
     bool m_positionSeen = false;       // XWayland: a real event told where the pointer is
+    bool m_leftOwnWindows = false;     // XWayland: the last word on the pointer was a leave
     std::vector<PendingPress> m_pendingPresses; // left and right presses not yet dispatched
     int m_heldPresses = 0;                      // presses on panels waiting for the tray host's word
     QTimer *m_holdTimer = nullptr;
