@@ -65,7 +65,7 @@ private slots:
         QVERIFY(Desktop::isUsable());
         m_shell.setProcessChannelMode(QProcess::ForwardedChannels);
         const QString ready = QDir::home().filePath(QStringLiteral("gnome-shell-ready"));
-        m_shell.start(QStringLiteral(PELLORI_GNOME_SHELL), {ready});
+        m_shell.start(QStringLiteral(PELLORI_GNOME_SHELL), {QStringLiteral("--x11"), ready});
         QVERIFY(m_shell.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 90000);
         m_top = workAreaTop();

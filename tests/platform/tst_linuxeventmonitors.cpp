@@ -435,6 +435,9 @@ void TestLinuxEventMonitors::focusLossAfterLeavingIsAClickUnderXwayland()
     QVERIFY(monitors.addGlobalMouseDownMonitor([&] { ++clicks; }));
     QVERIFY(monitors.addLocalMouseMovedMonitor([&] { seen = monitors.mouseLocation(); }));
 
+    // A hand on the mouse first: under Xwayland an enter counts once the pointer has moved.
+    QVERIFY(Desktop::moveBy(QPoint(1, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(monitors.mouseLocation() == global(QPoint(101, 300)), 20000);
     Desktop::warp(QPoint(756, 12));
     QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(756, 12)), 20000);
     panel.panel->makeKeyAndOrderFront();
@@ -452,7 +455,8 @@ void TestLinuxEventMonitors::focusLossAfterLeavingIsAClickUnderXwayland()
 }
 
 // Xwayland answers a pointer query with the last position it saw over an X window, wherever the
-// pointer is now (GNOME): until our own windows have seen the pointer, it is on no screen.
+// pointer is now (GNOME), and a window mapped there gets an enter: until the pointer has moved
+// over our own windows, it is on no screen.
 void TestLinuxEventMonitors::xwaylandPositionCountsOnceOurWindowsSawThePointer()
 {
     Desktop::warp(QPoint(200, 300));
@@ -465,9 +469,25 @@ void TestLinuxEventMonitors::xwaylandPositionCountsOnceOurWindowsSawThePointer()
     QVERIFY2(!QGuiApplication::screenAt(QPoint(int(before.x()), 982 - int(before.y()) - 1)),
              qPrintable(QStringLiteral("taken to be at %1, %2").arg(before.x()).arg(before.y())));
 
+    // A warp onto the panel: an enter and no motion, as the stale enter comes.
+    struct EnterSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            seen = seen || event->type() == QEvent::Enter;
+            return false;
+        }
+    } enter;
+    panel.window->installEventFilter(&enter);
     Desktop::warp(QPoint(756, 12));
-    QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(756, 12)), 20000);
-    QCOMPARE(monitors.mouseLocation(), global(QPoint(756, 12)));
+    QTRY_VERIFY_WITH_TIMEOUT(enter.seen, 20000);
+    const QPointF afterEnter = monitors.mouseLocation();
+    QVERIFY2(!QGuiApplication::screenAt(QPoint(int(afterEnter.x()), 982 - int(afterEnter.y()) - 1)),
+             qPrintable(QStringLiteral("taken to be at %1, %2").arg(afterEnter.x()).arg(afterEnter.y())));
+
+    QVERIFY(Desktop::moveTo(QPoint(757, 12)));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, global(QPoint(757, 12)), 20000);
+    QCOMPARE(monitors.mouseLocation(), global(QPoint(757, 12)));
 }
 
 // The compositor takes the pointer off our window; a raw motion may still come after the leave,

@@ -1,10 +1,13 @@
 // A plain native Wayland window, maximised, for clicks in another program's window where foot
 // cannot run (foot 1.13 divides by the output's physical size, which KWin's virtual output lacks).
-// Prints "shown" once the compositor has shown it. With --drops it takes file drops as a file
-// manager does, offering a copy, and prints "dropped URI-LIST" (the lines joined by blanks).
+// Prints "shown" once the compositor has shown it, and "motion X Y" for each pointer motion over
+// it (window coordinates), so a test knows the compositor has moved the pointer there. With --drops
+// it takes file drops as a file manager does, offering a copy, and prints "dropped URI-LIST" (the
+// lines joined by blanks).
 #include <QDragMoveEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
 
@@ -53,6 +56,12 @@ protected:
         default:
             return QRasterWindow::event(event);
         }
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        std::printf("motion %d %d\n", int(event->position().x()), int(event->position().y()));
+        std::fflush(stdout);
     }
 
 private:

@@ -583,8 +583,13 @@ bool LinuxEventMonitors::eventFilter(QObject *watched, QEvent *event)
             swallowed = handler(press) || swallowed;
         return swallowed;
     }
-    case QEvent::MouseMove:
     case QEvent::Enter:
+        // Xwayland sends a window mapped under the spot it last saw the pointer at an enter,
+        // wherever the pointer is now: at start, only motion tells that it is really there.
+        if (m_xwayland && !m_positionSeen)
+            break;
+        [[fallthrough]];
+    case QEvent::MouseMove:
         windowPointerEvent(window, static_cast<const QSinglePointEvent *>(event)->globalPosition());
         break;
     case QEvent::DragEnter:
@@ -601,8 +606,8 @@ bool LinuxEventMonitors::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-// Xwayland sends our windows crossing and motion events only while the compositor has the pointer
-// over them: from then on its position is real.
+// Xwayland sends our windows motion events only while the compositor has the pointer over them:
+// from then on its position is real.
 void LinuxEventMonitors::windowPointerEvent(QWindow *window, QPointF globalPosition)
 {
     m_pointerOnOwnWindow = true;

@@ -431,6 +431,12 @@ WindowId createWindow(const QRect &g)
     return WindowId(window);
 }
 
+void destroyWindow(WindowId window)
+{
+    XDestroyWindow(display(), window);
+    flush();
+}
+
 bool isViewable(WindowId window) { return Desktop::window(window).isViewable; }
 
 bool ensureManaged(WindowId window)

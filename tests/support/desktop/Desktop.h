@@ -124,6 +124,7 @@ int stackingIndex(WindowId window);
 
 // Another application's plain window, managed by the window manager.
 WindowId createWindow(const QRect &geometry);
+void destroyWindow(WindowId window);
 bool isViewable(WindowId window);
 // Whether the window manager has framed and shown the window; asks it again now and then, since
 // openbox loses windows mapped while it is still starting. Poll with QTRY_VERIFY.
