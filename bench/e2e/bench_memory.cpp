@@ -119,8 +119,9 @@ private slots:
             STEP(s.start());
             STEP(s.hoverOpen());
             for (int i = 0; i < 4; ++i) {
+                const QString shown = PelloriProcess::lastModule();
                 QVERIFY(Desktop::key("ctrl+Right"));
-                QTest::qWait(300);
+                QTRY_VERIFY_WITH_TIMEOUT(PelloriProcess::lastModule() != shown, 20000);
             }
             const Resident pellori = settled(s.process().processId());
             if (last)

@@ -22,23 +22,6 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(QRect(QPoint(), size()), kCover); }
 };
 
-bool near(QRgb a, QRgb b, int tolerance)
-{
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-// Pixels of `area` that differ visibly between two pictures of the whole screen.
-int differing(const QImage &a, const QImage &b, const QRect &area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (!near(a.pixel(x, y), b.pixel(x, y), 24))
-                ++count;
-    return count;
-}
-
 int workAreaTop()
 {
     const QList<std::uint32_t> area = Desktop::listProperty(Desktop::rootWindow(), "_NET_WORKAREA", 6 /* CARDINAL */);
@@ -98,11 +81,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pellori.panelFrame(), Desktop::closedPanelBelow(m_top), 20000);
 
         // The tray icon on the black bar, through the shell's AppIndicator tray.
-        QTRY_VERIFY_WITH_TIMEOUT(differing(Desktop::grab(), m_withoutPellori, kStatusArea) >= 10, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Desktop::differing(Desktop::grab(), m_withoutPellori, kStatusArea) >= 10, 20000);
         Desktop::keepShot(QStringLiteral("gnome-bar"), QRect(0, 0, 1512, 80));
         const QRect handle = Desktop::closedPanelBelow(m_top).adjusted(0, 16, 0, 0);
         // The strip's first frame may come after the icon's.
-        QTRY_VERIFY_WITH_TIMEOUT(differing(Desktop::grab(), m_withoutPellori, handle) >= 10, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Desktop::differing(Desktop::grab(), m_withoutPellori, handle) >= 10, 20000);
 
         // Along the bar to the clock, clear of the strip below it, and a click there.
         QVERIFY(Desktop::glide(QPoint(400, m_top / 2)));
@@ -110,11 +93,11 @@ private slots:
         const QImage before = Desktop::grab();
         Desktop::click();
         const QRect menu(456, m_top + 30, 600, 300);
-        QTRY_VERIFY_WITH_TIMEOUT(differing(Desktop::grab(), before, menu) > menu.width() * menu.height() / 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Desktop::differing(Desktop::grab(), before, menu) > menu.width() * menu.height() / 3, 20000);
         Desktop::keepShot(QStringLiteral("gnome-date-menu"), QRect(300, 0, 912, 500));
         QCOMPARE(pellori.panelFrame(), Desktop::closedPanelBelow(m_top));
         QVERIFY(Desktop::key(QStringLiteral("Escape")));
-        QTRY_VERIFY_WITH_TIMEOUT(differing(Desktop::grab(), before, menu) < 200, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Desktop::differing(Desktop::grab(), before, menu) < 200, 20000);
 
         // The strip itself: the card opens below the bar and closes when the hand leaves.
         QVERIFY(Desktop::glide(Desktop::onNotch + QPoint(0, m_top)));
@@ -164,7 +147,7 @@ private slots:
             file = QRect();
             for (int y = view.top(); y <= view.bottom(); ++y)
                 for (int x = view.left(); x <= view.right(); ++x)
-                    if (!near(unselected.pixel(x, y), selected.pixel(x, y), 8))
+                    if (!Desktop::near(unselected.pixel(x, y), selected.pixel(x, y), 8))
                         file |= QRect(x, y, 1, 1);
             return file.width() > 20 && file.height() > 20;
         };
@@ -225,19 +208,19 @@ private slots:
             cover.setGeometry(0, 0, 1512, 982);
             cover.showFullScreen();
             QVERIFY(QTest::qWaitForWindowExposed(&cover));
-            QTRY_VERIFY_WITH_TIMEOUT(near(Desktop::grab().pixel(300, 500), kCover.rgb(), 6), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(Desktop::near(Desktop::grab().pixel(300, 500), kCover.rgb(), 6), 20000);
             // The handle shows over the cover.
-            QTRY_VERIFY2_WITH_TIMEOUT(!near(Desktop::grab().pixel(strip.center().x(), strip.bottom() - 4), kCover.rgb(), 24),
+            QTRY_VERIFY2_WITH_TIMEOUT(!Desktop::near(Desktop::grab().pixel(strip.center().x(), strip.bottom() - 4), kCover.rgb(), 24),
                                       qPrintable(QStringLiteral("round %1").arg(round)), 20000);
             if (round == 0)
                 Desktop::keepShot(QStringLiteral("gnome-fullscreen"), QRect(440, 0, 632, 120));
             // Raised again, as a click on it would.
             cover.raise();
             Desktop::activate(Desktop::WindowId(cover.winId()));
-            QTRY_VERIFY2_WITH_TIMEOUT(!near(Desktop::grab().pixel(strip.center().x(), strip.bottom() - 4), kCover.rgb(), 24),
+            QTRY_VERIFY2_WITH_TIMEOUT(!Desktop::near(Desktop::grab().pixel(strip.center().x(), strip.bottom() - 4), kCover.rgb(), 24),
                                       qPrintable(QStringLiteral("raised, round %1").arg(round)), 20000);
             cover.hide();
-            QTRY_VERIFY_WITH_TIMEOUT(!near(Desktop::grab().pixel(300, 500), kCover.rgb(), 6), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!Desktop::near(Desktop::grab().pixel(300, 500), kCover.rgb(), 6), 20000);
         }
     }
 };

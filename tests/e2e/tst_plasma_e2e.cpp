@@ -9,23 +9,6 @@
 
 namespace {
 
-bool near(QRgb a, QRgb b, int tolerance)
-{
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-// Pixels of `area` that differ visibly between two pictures of the whole screen.
-int differing(const QImage &a, const QImage &b, const QRect &area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (!near(a.pixel(x, y), b.pixel(x, y), 24))
-                ++count;
-    return count;
-}
-
 // The work area's height: the screen's less the bottom panel.
 int workAreaHeight()
 {
@@ -95,7 +78,7 @@ private slots:
         // The handle, in the strip's lower part, over the wallpaper.
         const QRect handle = Desktop::closedPanel.adjusted(0, 16, 0, 0);
         int handlePixels = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((handlePixels = differing(Desktop::grab(), m_withoutPellori, handle)) >= 10, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((handlePixels = Desktop::differing(Desktop::grab(), m_withoutPellori, handle)) >= 10, 20000);
         // The tray's items, left of the clock, whose minutes change. The new icon comes first,
         // leftmost, and moves the items right of it: only its own cell counts.
         const QRect tray(900, m_panelTop, 340, 982 - m_panelTop);
@@ -105,9 +88,9 @@ private slots:
                 const QImage shot = Desktop::grab();
                 int left = -1;
                 for (int x = tray.left(); x <= tray.right() && left < 0; ++x)
-                    if (differing(shot, m_withoutPellori, QRect(x, tray.top(), 1, tray.height())) > 0)
+                    if (Desktop::differing(shot, m_withoutPellori, QRect(x, tray.top(), 1, tray.height())) > 0)
                         left = x;
-                trayPixels = left < 0 ? 0 : differing(shot, m_withoutPellori, QRect(left, tray.top(), 22, tray.height()));
+                trayPixels = left < 0 ? 0 : Desktop::differing(shot, m_withoutPellori, QRect(left, tray.top(), 22, tray.height()));
                 return trayPixels >= 10;
             }(),
             20000);

@@ -572,6 +572,22 @@ void keepShot(const QString &name, const QRect &area)
         grab(area).save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
+bool near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+int differing(const QImage &a, const QImage &b, const QRect &area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (!near(a.pixel(x, y), b.pixel(x, y), 24))
+                ++count;
+    return count;
+}
+
 void holdsFor(int ms, const std::function<bool()> &condition, const char *what)
 {
     QElapsedTimer timer;

@@ -153,6 +153,10 @@ QByteArray paste();
 QImage grab(const QRect &area = {});
 // Keeps a picture of a part of the screen in $PELLORI_SHOT_DIR, when that names a folder.
 void keepShot(const QString &name, const QRect &area);
+// Whether two colours are alike within `tolerance` in every channel.
+bool near(QRgb a, QRgb b, int tolerance);
+// Pixels of `area` that differ visibly (more than 24 in a channel) between two screen pictures.
+int differing(const QImage &a, const QImage &b, const QRect &area);
 
 // Checks for `ms` that `condition` holds throughout; fails as soon as it does not.
 void holdsFor(int ms, const std::function<bool()> &condition, const char *what);
