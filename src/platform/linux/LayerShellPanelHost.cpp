@@ -1,5 +1,6 @@
 #include "LayerShellPanelHost.h"
 
+#include "KeyboardRelease.h"
 #include "ScreenCoordinates.h"
 #include "platform/linux/NotchPanel.h"
 #include "wayland/LayerShell.h"
@@ -204,6 +205,8 @@ void LayerShellPanelWindow::updateKeyboard()
     }
     if (std::exchange(m_keyboard, int(wanted)) == int(wanted))
         return;
+    if (wanted == PELLORI_KEYBOARD_NONE && m_window->window()->isActive())
+        KeyboardRelease::mark(m_window->window());
     pellori_layer_surface_set_keyboard(m_layer, wanted);
     // Applied with the next commit, which a still card would not make by itself.
     m_window->window()->update();

@@ -1,5 +1,6 @@
 #include "LinuxEventMonitors.h"
 
+#include "KeyboardRelease.h"
 #include "ScreenCoordinates.h"
 #include "XwaylandDetection.h"
 
@@ -405,6 +406,12 @@ void LinuxEventMonitors::releaseHeldPresses()
 void LinuxEventMonitors::focusWindowChanged(QWindow *focus)
 {
     const bool hadFocus = std::exchange(m_hadFocus, focus != nullptr);
+    QWindow *lost = std::exchange(m_focusWindow, focus);
+    if (focus)
+        KeyboardRelease::forget(focus);
+    // The panel gave the keyboard back itself: nobody clicked anywhere.
+    if (!focus && KeyboardRelease::take(lost))
+        return;
     // The focus going may unpin the card, which then answers to where the pointer went while
     // it was pinned; that is read once the card has seen the change.
     if (hadFocus && !focus && !m_localMoved.empty())

@@ -5,8 +5,10 @@
 #include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QPointF>
 #include <QRectF>
+#include <QWindow>
 #include <cstdint>
 #include <vector>
 #include <map>
@@ -109,6 +111,7 @@ private:
     bool m_xwayland = false;
     bool m_wayland = false; // Qt's Wayland plugin: no X connection at all
     bool m_hadFocus = false; // one of our windows had the keyboard focus
+    QPointer<QWindow> m_focusWindow;
     bool m_selected = false;
     bool m_applicationFilter = false;
 
