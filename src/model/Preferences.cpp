@@ -92,10 +92,12 @@ void removeSettingsLeftovers(const QString &path)
 {
     const QFileInfo info(path);
     const QString prefix = info.fileName() + QLatin1Char('.');
-    const QFileInfoList entries =
-        info.dir().entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    // Matched by hand: a name filter would compile a regular expression (and map its library)
+    // at every start.
+    const QFileInfoList entries = info.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
-        if (!entry.isSymLink() && entry.size() == 0)
+        const QString name = entry.fileName();
+        if (name.size() == prefix.size() + 6 && name.startsWith(prefix) && !entry.isSymLink() && entry.size() == 0)
             QFile::remove(entry.filePath());
     }
     // A lock file killed before its owner wrote into it never looks stale to QLockFile, and the

@@ -272,6 +272,30 @@ private slots:
         QCOMPARE(reread.value("odd").toString(), feff + QChar(0) + QChar(0xD800) + "x");
         QCOMPARE(reread.value("lastModule").toString(), QString("music"));
     }
+
+    // A sync killed midway leaves an empty copy named after the file and six characters; only
+    // those go at the next start.
+    void startRemovesEmptyCopiesOnly()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Pellori.json");
+        const auto make = [&](const char *name, const QByteArray &bytes) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        make("Pellori.json.a1B2c3", {});
+        make("Pellori.json.zZ9_-x", "{}");
+        make("Pellori.json.abcde", {});
+        make("Pellori.json.abcdefg", {});
+        make("Other.json.a1B2c3", {});
+        make("outside", {});
+        QVERIFY(QFile::link(dir.filePath("outside"), dir.filePath("Pellori.json.linked")));
+        Preferences::openDefaults(path);
+        QCOMPARE(sorted(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System)),
+                 (QStringList{"Other.json.a1B2c3", "Pellori.json.abcde", "Pellori.json.abcdefg",
+                              "Pellori.json.linked", "Pellori.json.zZ9_-x", "outside"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPreferences)
