@@ -57,6 +57,23 @@ struct Files {
 
 QUrl file(const QString &path) { return QUrl::fromLocalFile(path); }
 
+// A shelf file of `count` paths, every fifth of them gone; returns those that exist, in order.
+QStringList writeLongShelf(const Files &f, int count)
+{
+    QStringList kept;
+    QJsonArray array;
+    for (int i = 0; i < count; ++i) {
+        const QString path = f.dir.filePath(QStringLiteral("long-%1").arg(i));
+        if (i % 5 != 2) {
+            f.make(QStringLiteral("long-%1").arg(i), {});
+            kept << path;
+        }
+        array.append(path);
+    }
+    f.writeShelf(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return kept;
+}
+
 QStringList paths(const FileShelfStore &shelf)
 {
     QStringList list;
@@ -214,6 +231,77 @@ private slots:
             QCOMPARE(item.url().toString().endsWith(QLatin1Char('/')), QFileInfo(item.localPath()).isDir());
         }
         QCOMPARE(ids.size(), kept.size());
+    }
+
+    // The shelf loads beside the start. Whatever reaches the store first, it finds the whole
+    // loaded shelf: a change made then keeps every item, and nothing reads a shorter list first.
+    void firstCallFindsTheWholeLoadedShelf_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("add a new file") << "add new" << 1;
+        QTest::newRow("add a file on the shelf") << "add known" << 0;
+        QTest::newRow("remove an id not on it") << "remove" << 1;
+        QTest::newRow("count") << "count" << 0;
+        QTest::newRow("the model's rows") << "rows" << 0;
+        QTest::newRow("send the shelf") << "send" << 0;
+    }
+    void firstCallFindsTheWholeLoadedShelf()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, notices);
+        Files f;
+        const QStringList kept = writeLongShelf(f, 9001);
+        const QString fresh = f.make("fresh.txt");
+        const QByteArray before = f.shelfBytes();
+        FakeSharingService sharing;
+
+        FileShelfStore shelf(f.shelfPath(), nullptr, &sharing);
+        QSignalSpy changed(&shelf, &FileShelfStore::itemsChanged);
+        QSignalSpy reset(&shelf, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&shelf, &QAbstractItemModel::rowsRemoved);
+        if (call == "add new") {
+            shelf.add({file(fresh)});
+            QCOMPARE(f.shelfPaths(), QStringList{fresh} + kept);
+        } else if (call == "add known") {
+            shelf.add({file(kept.at(kept.size() / 2))});
+            QCOMPARE(f.shelfBytes(), before);
+            QCOMPARE(shelf.count(), kept.size());
+        } else if (call == "remove") {
+            shelf.remove(QUuid::createUuid().toString());
+            QCOMPARE(f.shelfPaths(), kept);
+        } else if (call == "count") {
+            QCOMPARE(shelf.count(), kept.size());
+        } else if (call == "rows") {
+            QCOMPARE(shelf.rowCount(), kept.size());
+            QCOMPARE(shelf.data(shelf.index(int(kept.size()) - 1), FileShelfStore::PathRole).toString(), kept.last());
+        } else if (call == "send") {
+            shelf.sendShelfByAirDrop();
+            QCOMPARE(sharing.sent.size(), 1);
+            QCOMPARE(sharing.sent.first().size(), kept.size());
+            QCOMPARE(sharing.sent.first().last(), file(kept.last()));
+        }
+        // The load's end, handed to the event loop, changes nothing anyone has seen.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(changed.count(), notices);
+        QVERIFY(reset.isEmpty());
+        QVERIFY(removed.isEmpty());
+        QCOMPARE(paths(shelf).mid(paths(shelf).size() - kept.size()), kept);
+    }
+
+    // Quitting while the shelf still loads writes nothing, and the next start finds it all.
+    void storeGoneWhileLoadingLosesNothing()
+    {
+        Files f;
+        const QStringList kept = writeLongShelf(f, 9001);
+        const QByteArray before = f.shelfBytes();
+        auto shelf = std::make_unique<FileShelfStore>(f.shelfPath());
+        shelf.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.shelfBytes(), before);
+        QVERIFY(f.asideFiles().isEmpty());
+        QCOMPARE(paths(FileShelfStore(f.shelfPath())), kept);
     }
 
     void everyStartGivesNewIds()
