@@ -39,13 +39,23 @@ FileShelfStore::FileShelfStore(const QString &filePath, Workspace *workspace, Sh
     try {
         m_pending->thread = std::thread([pending = m_pending.get(), path = m_filePath, self = this] {
             pending->result = load(path);
-            // Takes the result as soon as the event loop turns, so the thread does not outlive its work.
-            QMetaObject::invokeMethod(self, [self] { self->settle(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(self, &FileShelfStore::loadEnded, Qt::QueuedConnection);
         });
     } catch (const std::system_error &) {
         // No thread to be had: load here, as a slower start is better than an empty shelf.
         m_pending->result = load(m_filePath);
+        QMetaObject::invokeMethod(this, &FileShelfStore::loadEnded, Qt::QueuedConnection);
     }
+}
+
+// Takes the result as soon as the event loop turns, so the thread does not outlive its work. The
+// line comes from the event loop also when a caller took the result before: it never comes
+// between the start's own lines.
+void FileShelfStore::loadEnded()
+{
+    settle();
+    if (qEnvironmentVariableIsSet("PELLORI_DEBUG"))
+        qDebug("shelf loaded items=%d", int(m_items.size()));
 }
 
 FileShelfStore::~FileShelfStore() { settle(); }
@@ -59,8 +69,6 @@ void FileShelfStore::settle() const
     m_items = std::move(m_pending->result.items);
     m_mustSetAside = m_pending->result.mustSetAside;
     m_pending.reset();
-    if (qEnvironmentVariableIsSet("PELLORI_DEBUG"))
-        qDebug("shelf loaded items=%d", int(m_items.size()));
 }
 
 namespace {

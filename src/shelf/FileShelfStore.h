@@ -103,6 +103,7 @@ private:
     // Waits for the load and takes its result, once. Everything that reads or changes the list
     // calls it first, so nothing ever sees the shelf before its load has ended.
     void settle() const;
+    void loadEnded();
     void save();
     int indexOf(const QString &id) const;
 
