@@ -182,7 +182,9 @@ bool FileShelfStore::hasFileURLs(const QList<QUrl> &urls)
     return false;
 }
 
-std::optional<QStringList> FileShelfStore::decode(const QByteArray &bytes)
+namespace {
+// The whole text through Qt's JSON parser: the one that says what a shelf file holds.
+std::optional<QStringList> decodeJson(const QByteArray &bytes)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
@@ -197,6 +199,95 @@ std::optional<QStringList> FileShelfStore::decode(const QByteArray &bytes)
         paths.append(value.toString());
     }
     return paths;
+}
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The shelf file as the store writes it, an array of strings, read without building a JSON
+// document: a long shelf is mostly plain ASCII paths, and the document with a string made from
+// each of its values costs three times the reading. Strings with anything else in them (escapes,
+// other UTF-8, control characters) go through Qt's parser all together, in one array, so they
+// mean what they always meant. Nothing when the text is anything else: the caller asks Qt then.
+std::optional<QStringList> decodePlain(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    const auto skipSpace = [&p, end] {
+        while (p < end && isJsonSpace(*p))
+            ++p;
+    };
+    skipSpace();
+    if (p == end || *p != '[')
+        return std::nullopt;
+    ++p;
+    skipSpace();
+    QStringList paths;
+    QByteArray others = "[";
+    std::vector<qsizetype> otherAt;
+    if (p < end && *p == ']') {
+        ++p;
+    } else {
+        for (;;) {
+            if (p == end || *p != '"')
+                return std::nullopt;
+            const char *const open = p++;
+            bool plain = true;
+            while (p < end && *p != '"') {
+                const uchar c = uchar(*p);
+                if (c == '\\') {
+                    plain = false;
+                    ++p; // the escaped character, also a quote
+                } else if (c < 0x20 || c > 0x7e) {
+                    plain = false;
+                }
+                if (p < end)
+                    ++p;
+            }
+            if (p == end)
+                return std::nullopt;
+            ++p; // the closing quote
+            if (plain) {
+                paths.append(QString::fromLatin1(open + 1, p - open - 2));
+            } else {
+                if (!otherAt.empty())
+                    others += ',';
+                others.append(open, p - open);
+                otherAt.push_back(paths.size());
+                paths.append(QString());
+            }
+            skipSpace();
+            if (p < end && *p == ',') {
+                ++p;
+                skipSpace();
+                continue;
+            }
+            if (p < end && *p == ']') {
+                ++p;
+                break;
+            }
+            return std::nullopt;
+        }
+    }
+    skipSpace();
+    if (p != end)
+        return std::nullopt;
+    if (!otherAt.empty()) {
+        others += ']';
+        const std::optional<QStringList> decoded = decodeJson(others);
+        if (!decoded || size_t(decoded->size()) != otherAt.size())
+            return std::nullopt;
+        for (size_t i = 0; i < otherAt.size(); ++i)
+            paths[otherAt[i]] = decoded->at(qsizetype(i));
+    }
+    return paths;
+}
+} // namespace
+
+std::optional<QStringList> FileShelfStore::decode(const QByteArray &bytes)
+{
+    if (std::optional<QStringList> paths = decodePlain(bytes))
+        return paths;
+    return decodeJson(bytes);
 }
 
 QByteArray FileShelfStore::encode(const QStringList &paths)

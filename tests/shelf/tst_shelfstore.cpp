@@ -74,6 +74,22 @@ QStringList writeLongShelf(const Files &f, int count)
     return kept;
 }
 
+// What Qt's JSON parser reads from a shelf file: the meaning every shelf file has had.
+std::optional<QStringList> jsonPaths(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    QStringList paths;
+    for (const QJsonValue &value : doc.array()) {
+        if (!value.isString())
+            return std::nullopt;
+        paths << value.toString();
+    }
+    return paths;
+}
+
 QStringList paths(const FileShelfStore &shelf)
 {
     QStringList list;
@@ -231,6 +247,51 @@ private slots:
             QCOMPARE(item.url().toString().endsWith(QLatin1Char('/')), QFileInfo(item.localPath()).isDir());
         }
         QCOMPARE(ids.size(), kept.size());
+    }
+
+    // The shelf file is read without a JSON document where it can be; whatever it holds, it
+    // means what Qt's parser makes of it, plain paths and odd ones side by side in their order.
+    void decodeReadsWhatTheJsonParserReads_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("compact") << QByteArray("[\"/a/b\",\"/c d\",\"/e\"]");
+        QTest::newRow("empty array") << QByteArray("[]");
+        QTest::newRow("spaces everywhere") << QByteArray(" \r\n[ \t\"/a\" ,\n  \"/b\"\n]\n ");
+        QTest::newRow("empty path") << QByteArray("[\"\", \"/a\"]");
+        QTest::newRow("escapes between plain paths")
+            << QByteArray("[\"/a\",\"/q\\\"uote\",\"/b\",\"/back\\\\slash\\/\",\"/c\",\"/\\u00e9\\ud83d\\ude00\\n\"]");
+        QTest::newRow("UTF-8 between plain paths") << QByteArray("[\"/a\",\"/M\xc3\xbcller\",\"/b\",\"/\xf0\x9f\x98\x80\"]");
+        QTest::newRow("escaped quote at a path's end") << QByteArray("[\"/a\\\"\",\"/b\"]");
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[\"/a\"]");
+        QTest::newRow("invalid UTF-8") << QByteArray("[\"/a\",\"/\xff\xfe\"]");
+        QTest::newRow("raw control character") << QByteArray("[\"/a\",\"/b\x01\"]");
+        QTest::newRow("raw line break in a path") << QByteArray("[\"/a\nb\"]");
+        QTest::newRow("NUL in a path") << QByteArray("[\"/a\0b\"]", 8);
+        QTest::newRow("lone surrogate escape") << QByteArray("[\"/a\",\"/\\ud800\"]");
+        QTest::newRow("bad escape") << QByteArray("[\"/a\",\"/\\x41\"]");
+        QTest::newRow("backslash at the end") << QByteArray("[\"/a\\");
+        QTest::newRow("unterminated path") << QByteArray("[\"/a");
+        QTest::newRow("unterminated array") << QByteArray("[\"/a\"");
+        QTest::newRow("trailing comma") << QByteArray("[\"/a\",]");
+        QTest::newRow("no comma") << QByteArray("[\"/a\" \"/b\"]");
+        QTest::newRow("text after the array") << QByteArray("[\"/a\"]x");
+        QTest::newRow("second array") << QByteArray("[\"/a\"][\"/b\"]");
+        QTest::newRow("number element") << QByteArray("[\"/a\",1]");
+        QTest::newRow("null element") << QByteArray("[\"/a\",null]");
+        QTest::newRow("nested array") << QByteArray("[\"/a\",[\"/b\"]]");
+        QTest::newRow("object") << QByteArray("{\"paths\":[\"/a\"]}");
+        QTest::newRow("bare string") << QByteArray("\"/a\"");
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("only spaces") << QByteArray(" \n");
+        QTest::newRow("vertical tab is no JSON space") << QByteArray("\v[\"/a\"]");
+    }
+    void decodeReadsWhatTheJsonParserReads()
+    {
+        QFETCH(QByteArray, bytes);
+        const std::optional<QStringList> expected = jsonPaths(bytes);
+        QCOMPARE(FileShelfStore::decode(bytes).has_value(), expected.has_value());
+        if (expected)
+            QCOMPARE(*FileShelfStore::decode(bytes), *expected);
     }
 
     // The shelf loads beside the start. Whatever reaches the store first, it finds the whole
