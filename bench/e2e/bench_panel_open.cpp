@@ -168,8 +168,9 @@ void BenchPanelOpen::startWithShelf_data()
     QTest::newRow("100000") << 100000;
 }
 
-// From fork to the closed panel on screen, and resident memory once it is there, with a shelf of
-// `items` files (made here, empty, in one folder of the test's home).
+// From fork to the closed panel on screen and to the shelf's list being loaded (which runs beside
+// the start), and resident memory once it is there, with a shelf of `items` files (made here,
+// empty, in one folder of the test's home).
 void BenchPanelOpen::startWithShelf()
 {
     QFETCH(int, items);
@@ -204,18 +205,22 @@ void BenchPanelOpen::startWithShelf()
     clock.start();
     QVERIFY(s.launch({QStringLiteral("PELLORI_DEBUG=")}));
     QByteArray seen;
-    double firstFrame = -1;
+    double firstFrame = -1, loaded = -1;
     while (s.panel().id == 0 && clock.elapsed() < 20000) {
         s.process().waitForReadyRead(0);
         seen += s.process().readAllStandardError();
         if (firstFrame < 0 && seen.contains("first frame"))
             firstFrame = clock.nsecsElapsed() / 1e6;
+        if (loaded < 0 && seen.contains("shelf loaded"))
+            loaded = clock.nsecsElapsed() / 1e6;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     const double mapped = clock.nsecsElapsed() / 1e6;
     QVERIFY2(s.panel().id != 0, "no panel");
     if (firstFrame < 0)
         firstFrame = untilLine(s.process(), "first frame", clock, seen);
+    if (loaded < 0)
+        loaded = untilLine(s.process(), "shelf loaded", clock, seen);
     STEP(s.waitClosed());
     QTest::qWait(1000);
     QFile status(QStringLiteral("/proc/%1/status").arg(s.process().processId()));
@@ -225,8 +230,8 @@ void BenchPanelOpen::startWithShelf()
         if (line.startsWith("VmRSS"))
             rss = line.simplified();
     }
-    qInfo("%d items: fork to panel mapped %.1f ms, to first frame %.1f ms, %s", items, mapped, firstFrame,
-          rss.constData());
+    qInfo("%d items: fork to panel mapped %.1f ms, to first frame %.1f ms, to shelf loaded %.1f ms, %s", items,
+          mapped, firstFrame, loaded, rss.constData());
 }
 
 QTEST_MAIN(BenchPanelOpen)

@@ -2,6 +2,7 @@
 // file alone, which any load pays. The files exist (empty, in one temporary folder).
 #include "shelf/FileShelfStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -15,9 +16,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // The files in a folder of their own, as a user's are: the load looks through the shelf
+        // file's folder for the leftovers of interrupted saves.
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("files")));
         QByteArray json = "[";
         for (int i = 0; i < items; ++i) {
-            const QString path = m_dir.filePath(QStringLiteral("file-%1.txt").arg(i));
+            const QString path = m_dir.filePath(QStringLiteral("files/file-%1.txt").arg(i));
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             json += (i ? ",\"" : "\"") + path.toUtf8() + '"';

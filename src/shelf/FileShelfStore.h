@@ -4,6 +4,7 @@
 #include <QList>
 #include <QUrl>
 #include <QUuid>
+#include <memory>
 #include <optional>
 #include <QtQml/qqmlregistration.h>
 
@@ -50,9 +51,14 @@ public:
     // sending do nothing.
     explicit FileShelfStore(const QString &filePath = QString(), Workspace *workspace = nullptr,
                             SharingService *sharing = nullptr, QObject *parent = nullptr);
+    ~FileShelfStore() override;
 
-    const QList<Item> &items() const { return m_items; }
-    int count() const { return int(m_items.size()); }
+    const QList<Item> &items() const
+    {
+        settle();
+        return m_items;
+    }
+    int count() const { return int(items().size()); }
     QString filePath() const { return m_filePath; }
 
     // Puts the files that exist and are not on the shelf yet at the front, in the given order,
@@ -87,14 +93,27 @@ signals:
     void itemsChanged();
 
 private:
-    QList<Item> load();
+    struct Loaded {
+        QList<Item> items;
+        // The file was there but could not be read.
+        bool mustSetAside = false;
+    };
+    struct PendingLoad;
+    static Loaded load(const QString &filePath);
+    // Waits for the load and takes its result, once. Everything that reads or changes the list
+    // calls it first, so nothing ever sees the shelf before its load has ended.
+    void settle() const;
+    void loadEnded();
     void save();
     int indexOf(const QString &id) const;
 
-    QList<Item> m_items;
+    // The load runs on a thread of its own while the program starts, so that a long shelf does
+    // not hold back the first frame: its stat of every stored path is most of it.
+    mutable std::unique_ptr<PendingLoad> m_pending;
+    mutable QList<Item> m_items;
     QString m_filePath;
     Workspace *m_workspace = nullptr;
     SharingService *m_sharing = nullptr;
     // The file was there but could not be read; it is moved aside before it is replaced.
-    bool m_mustSetAside = false;
+    mutable bool m_mustSetAside = false;
 };

@@ -128,7 +128,7 @@ private slots:
         STEP(s.waitClosed());
         for (const QByteArray &line : s.errorLines())
             QVERIFY2(line.startsWith("started notch=") || line == "first frame" || line.startsWith("open module=") ||
-                         line == "pinned" || line == "unpinned",
+                         line == "pinned" || line == "unpinned" || line == "shelf loaded items=0",
                      line.constData());
     }
 

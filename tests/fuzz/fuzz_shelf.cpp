@@ -1,11 +1,32 @@
-// shelf.json: whatever a file holds, the paths read from it save and read back the same; and any
-// path text at all survives.
+// shelf.json: whatever a file holds, it reads as Qt's JSON parser reads it, and the paths read
+// from it save and read back the same; and any path text at all survives.
 #include "FuzzCheck.h"
 #include "shelf/FileShelfStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+std::optional<QStringList> jsonPaths(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    QStringList paths;
+    for (const QJsonValue &value : doc.array()) {
+        if (!value.isString())
+            return std::nullopt;
+        paths << value.toString();
+    }
+    return paths;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    FUZZ_CHECK(FileShelfStore::decode(bytes) == jsonPaths(bytes), bytes.toHex());
     if (const auto paths = FileShelfStore::decode(bytes)) {
         const auto again = FileShelfStore::decode(FileShelfStore::encode(*paths));
         FUZZ_CHECK(again && *again == *paths, bytes.toHex());

@@ -57,6 +57,39 @@ struct Files {
 
 QUrl file(const QString &path) { return QUrl::fromLocalFile(path); }
 
+// A shelf file of `count` paths, every fifth of them gone; returns those that exist, in order.
+QStringList writeLongShelf(const Files &f, int count)
+{
+    QStringList kept;
+    QJsonArray array;
+    for (int i = 0; i < count; ++i) {
+        const QString path = f.dir.filePath(QStringLiteral("long-%1").arg(i));
+        if (i % 5 != 2) {
+            f.make(QStringLiteral("long-%1").arg(i), {});
+            kept << path;
+        }
+        array.append(path);
+    }
+    f.writeShelf(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return kept;
+}
+
+// What Qt's JSON parser reads from a shelf file: the meaning every shelf file has had.
+std::optional<QStringList> jsonPaths(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    QStringList paths;
+    for (const QJsonValue &value : doc.array()) {
+        if (!value.isString())
+            return std::nullopt;
+        paths << value.toString();
+    }
+    return paths;
+}
+
 QStringList paths(const FileShelfStore &shelf)
 {
     QStringList list;
@@ -214,6 +247,122 @@ private slots:
             QCOMPARE(item.url().toString().endsWith(QLatin1Char('/')), QFileInfo(item.localPath()).isDir());
         }
         QCOMPARE(ids.size(), kept.size());
+    }
+
+    // The shelf file is read without a JSON document where it can be; whatever it holds, it
+    // means what Qt's parser makes of it, plain paths and odd ones side by side in their order.
+    void decodeReadsWhatTheJsonParserReads_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("compact") << QByteArray("[\"/a/b\",\"/c d\",\"/e\"]");
+        QTest::newRow("empty array") << QByteArray("[]");
+        QTest::newRow("spaces everywhere") << QByteArray(" \r\n[ \t\"/a\" ,\n  \"/b\"\n]\n ");
+        QTest::newRow("empty path") << QByteArray("[\"\", \"/a\"]");
+        QTest::newRow("escapes between plain paths")
+            << QByteArray("[\"/a\",\"/q\\\"uote\",\"/b\",\"/back\\\\slash\\/\",\"/c\",\"/\\u00e9\\ud83d\\ude00\\n\"]");
+        QTest::newRow("UTF-8 between plain paths") << QByteArray("[\"/a\",\"/M\xc3\xbcller\",\"/b\",\"/\xf0\x9f\x98\x80\"]");
+        QTest::newRow("escaped quote at a path's end") << QByteArray("[\"/a\\\"\",\"/b\"]");
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[\"/a\"]");
+        QTest::newRow("invalid UTF-8") << QByteArray("[\"/a\",\"/\xff\xfe\"]");
+        QTest::newRow("raw control character") << QByteArray("[\"/a\",\"/b\x01\"]");
+        QTest::newRow("raw line break in a path") << QByteArray("[\"/a\nb\"]");
+        QTest::newRow("NUL in a path") << QByteArray("[\"/a\0b\"]", 8);
+        QTest::newRow("lone surrogate escape") << QByteArray("[\"/a\",\"/\\ud800\"]");
+        QTest::newRow("bad escape") << QByteArray("[\"/a\",\"/\\x41\"]");
+        QTest::newRow("backslash at the end") << QByteArray("[\"/a\\");
+        QTest::newRow("unterminated path") << QByteArray("[\"/a");
+        QTest::newRow("unterminated array") << QByteArray("[\"/a\"");
+        QTest::newRow("trailing comma") << QByteArray("[\"/a\",]");
+        QTest::newRow("no comma") << QByteArray("[\"/a\" \"/b\"]");
+        QTest::newRow("text after the array") << QByteArray("[\"/a\"]x");
+        QTest::newRow("second array") << QByteArray("[\"/a\"][\"/b\"]");
+        QTest::newRow("number element") << QByteArray("[\"/a\",1]");
+        QTest::newRow("null element") << QByteArray("[\"/a\",null]");
+        QTest::newRow("nested array") << QByteArray("[\"/a\",[\"/b\"]]");
+        QTest::newRow("object") << QByteArray("{\"paths\":[\"/a\"]}");
+        QTest::newRow("bare string") << QByteArray("\"/a\"");
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("only spaces") << QByteArray(" \n");
+        QTest::newRow("vertical tab is no JSON space") << QByteArray("\v[\"/a\"]");
+    }
+    void decodeReadsWhatTheJsonParserReads()
+    {
+        QFETCH(QByteArray, bytes);
+        const std::optional<QStringList> expected = jsonPaths(bytes);
+        QCOMPARE(FileShelfStore::decode(bytes).has_value(), expected.has_value());
+        if (expected)
+            QCOMPARE(*FileShelfStore::decode(bytes), *expected);
+    }
+
+    // The shelf loads beside the start. Whatever reaches the store first, it finds the whole
+    // loaded shelf: a change made then keeps every item, and nothing reads a shorter list first.
+    void firstCallFindsTheWholeLoadedShelf_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("add a new file") << "add new" << 1;
+        QTest::newRow("add a file on the shelf") << "add known" << 0;
+        QTest::newRow("remove an id not on it") << "remove" << 1;
+        QTest::newRow("count") << "count" << 0;
+        QTest::newRow("the model's rows") << "rows" << 0;
+        QTest::newRow("send the shelf") << "send" << 0;
+    }
+    void firstCallFindsTheWholeLoadedShelf()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, notices);
+        Files f;
+        const QStringList kept = writeLongShelf(f, 9001);
+        const QString fresh = f.make("fresh.txt");
+        const QByteArray before = f.shelfBytes();
+        FakeSharingService sharing;
+
+        FileShelfStore shelf(f.shelfPath(), nullptr, &sharing);
+        QSignalSpy changed(&shelf, &FileShelfStore::itemsChanged);
+        QSignalSpy reset(&shelf, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&shelf, &QAbstractItemModel::rowsRemoved);
+        if (call == "add new") {
+            shelf.add({file(fresh)});
+            QCOMPARE(f.shelfPaths(), QStringList{fresh} + kept);
+        } else if (call == "add known") {
+            shelf.add({file(kept.at(kept.size() / 2))});
+            QCOMPARE(f.shelfBytes(), before);
+            QCOMPARE(shelf.count(), kept.size());
+        } else if (call == "remove") {
+            shelf.remove(QUuid::createUuid().toString());
+            QCOMPARE(f.shelfPaths(), kept);
+        } else if (call == "count") {
+            QCOMPARE(shelf.count(), kept.size());
+        } else if (call == "rows") {
+            QCOMPARE(shelf.rowCount(), kept.size());
+            QCOMPARE(shelf.data(shelf.index(int(kept.size()) - 1), FileShelfStore::PathRole).toString(), kept.last());
+        } else if (call == "send") {
+            shelf.sendShelfByAirDrop();
+            QCOMPARE(sharing.sent.size(), 1);
+            QCOMPARE(sharing.sent.first().size(), kept.size());
+            QCOMPARE(sharing.sent.first().last(), file(kept.last()));
+        }
+        // The load's end, handed to the event loop, changes nothing anyone has seen.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(changed.count(), notices);
+        QVERIFY(reset.isEmpty());
+        QVERIFY(removed.isEmpty());
+        QCOMPARE(paths(shelf).mid(paths(shelf).size() - kept.size()), kept);
+    }
+
+    // Quitting while the shelf still loads writes nothing, and the next start finds it all.
+    void storeGoneWhileLoadingLosesNothing()
+    {
+        Files f;
+        const QStringList kept = writeLongShelf(f, 9001);
+        const QByteArray before = f.shelfBytes();
+        auto shelf = std::make_unique<FileShelfStore>(f.shelfPath());
+        shelf.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.shelfBytes(), before);
+        QVERIFY(f.asideFiles().isEmpty());
+        QCOMPARE(paths(FileShelfStore(f.shelfPath())), kept);
     }
 
     void everyStartGivesNewIds()
