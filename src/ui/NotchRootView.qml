@@ -27,16 +27,10 @@ Item {
     // Set once the program has started: the card and the configured pages are then built ahead
     // of the first open and kept.
     property bool isPrebuilt: false
-    // How many pages are built ahead so far: one per turn of the event loop, so that a hover in the
-    // meantime waits for one page at most, not for all of them.
+    // How many pages are built ahead so far, one after the other: each page's types are read on
+    // the loader thread and its items made in short slices, so that a hover in the meantime is
+    // not held up.
     property int prebuiltPages: 0
-    onIsPrebuiltChanged: if (isPrebuilt) Qt.callLater(prebuildNext)
-    function prebuildNext() {
-        if (prebuiltPages < 4) {
-            prebuiltPages += 1
-            Qt.callLater(prebuildNext)
-        }
-    }
     // Which face shows; the host shapes the window after it.
     readonly property bool showsCard: controller.isOpen
     // A chip of the open sheet is being dragged out: the drag runs inside that chip.
@@ -67,6 +61,8 @@ Item {
             // A chip dragged out of the panel carries the drag until it ends, also after the panel
             // closed under it: the sheet stays, hidden, until then.
             active: root.isPrebuilt || root.controller.isOpen || root.isDraggingOut
+            // Built ahead in slices; wanted on screen before that is done, it is finished at once.
+            asynchronous: !root.controller.isOpen
             visible: root.controller.isOpen
             enabled: visible
             sourceComponent: openSheet
@@ -232,24 +228,73 @@ Item {
                                 }
                             }
 
+                            // A page's file is named, not its type: the types of the pages are then read
+                            // only when each is built, not before the strip's first frame.
                             component PageSlot: Loader {
                                 required property string name
                                 // Its place in the order of building ahead.
                                 required property int order
+                                required property string file
+                                // The objects the page is given.
+                                required property var objects
+                                // Its types, loaded ahead on the loader thread. Until they are in, the page
+                                // is never made asynchronously: switched to being made at once while its
+                                // types were still loading, the loader would drop the objects.
+                                property Component types: null
+                                readonly property bool isWarm: types !== null && types.status !== Component.Loading
+                                // Made asynchronously from the turn after: by then `asynchronous` says so.
+                                property bool isAhead: false
+                                onIsWarmChanged: if (isWarm) Qt.callLater(() => { isAhead = true })
+                                readonly property bool isShown: page.current === name
+                                readonly property bool isWanted: isShown && (root.controller.isOpen || root.isDraggingOut)
+                                readonly property bool isTurn: root.isPrebuilt && root.prebuiltPages === order && order < 4
+                                active: isWanted
+                                        || (isAhead && (isShown || root.preferences.configuredModules.indexOf(name) >= 0))
+                                asynchronous: isWarm && !isWanted
                                 anchors.fill: parent
-                                active: (page.current === name
-                                         && (root.controller.isOpen || root.isDraggingOut || root.prebuiltPages > order))
-                                        || (root.prebuiltPages > order && root.preferences.configuredModules.indexOf(name) >= 0)
-                                visible: page.current === name
+                                visible: isShown
                                 // A hidden page takes no focus: its fields must not pin the panel.
                                 enabled: visible
+
+                                function buildAhead() {
+                                    if (status === Loader.Ready
+                                            || !(isShown || root.preferences.configuredModules.indexOf(name) >= 0)) {
+                                        root.prebuiltPages += 1
+                                        return
+                                    }
+                                    types = Qt.createComponent(file, Component.Asynchronous)
+                                }
+                                onIsTurnChanged: if (isTurn) Qt.callLater(buildAhead)
+                                onStatusChanged: if (isTurn && (status === Loader.Ready || status === Loader.Error))
+                                                     root.prebuiltPages += 1
+                                Component.onCompleted: {
+                                    setSource(file, objects)
+                                    if (isTurn)
+                                        Qt.callLater(buildAhead)
+                                }
                             }
-                            PageSlot { id: tasksSlot; name: "tasks"; order: 0; sourceComponent: tasksPage }
-                            PageSlot { id: filesSlot; name: "files"; order: 1; sourceComponent: filesPage }
-                            PageSlot { id: musicSlot; name: "music"; order: 2; sourceComponent: musicPage }
-                            PageSlot { id: clipboardSlot; name: "clipboard"; order: 3; sourceComponent: clipboardPage }
+                            PageSlot {
+                                id: tasksSlot; name: "tasks"; order: 0; file: "TasksView.qml"
+                                objects: ({ preferences: root.preferences, focusTimer: root.focusTimer,
+                                            store: root.store, controller: root.controller })
+                            }
+                            PageSlot {
+                                id: filesSlot; name: "files"; order: 1; file: "FileShelfView.qml"
+                                objects: ({ shelf: root.shelf, preferences: root.preferences })
+                            }
+                            PageSlot {
+                                id: musicSlot; name: "music"; order: 2; file: "MusicView.qml"
+                                objects: ({ music: root.music, preferences: root.preferences })
+                            }
+                            PageSlot {
+                                id: clipboardSlot; name: "clipboard"; order: 3; file: "ClipboardView.qml"
+                                objects: ({ clipboard: root.clipboard })
+                            }
                             // Never built ahead: it shows only when asked for in the open card.
-                            PageSlot { id: settingsSlot; name: "settings"; order: 4; sourceComponent: settingsPage }
+                            PageSlot {
+                                id: settingsSlot; name: "settings"; order: 4; file: "SettingsModuleView.qml"
+                                objects: ({ preferences: root.preferences })
+                            }
                         }
 
                         ModuleSwitcher {
@@ -276,42 +321,6 @@ Item {
                 strokeColor: Palette.hairline
                 strokeWidth: 1
             }
-        }
-    }
-
-    Component {
-        id: tasksPage
-        TasksView {
-            preferences: root.preferences
-            focusTimer: root.focusTimer
-            store: root.store
-            controller: root.controller
-        }
-    }
-    Component {
-        id: filesPage
-        FileShelfView {
-            shelf: root.shelf
-            preferences: root.preferences
-        }
-    }
-    Component {
-        id: musicPage
-        MusicView {
-            music: root.music
-            preferences: root.preferences
-        }
-    }
-    Component {
-        id: clipboardPage
-        ClipboardView {
-            clipboard: root.clipboard
-        }
-    }
-    Component {
-        id: settingsPage
-        SettingsModuleView {
-            preferences: root.preferences
         }
     }
 }

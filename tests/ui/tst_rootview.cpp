@@ -291,8 +291,9 @@ private slots:
         QCOMPARE(root()->property("showsCard").toBool(), open);
         QCOMPARE(rectIn(find(root(), name), root()), expected);
         QCOMPARE(rectIn(find(root(), QStringLiteral("shelfDropTarget")), root()), frame);
-        QQuickItem *sheet = ViewItems::find(root(), QStringLiteral("sheetContent")); // built, also when hidden
-        QVERIFY(sheet);
+        // Built, also when hidden: closed, in slices after the strip is shown.
+        QTRY_VERIFY_WITH_TIMEOUT(ViewItems::find(root(), QStringLiteral("sheetContent")), 20000);
+        QQuickItem *sheet = ViewItems::find(root(), QStringLiteral("sheetContent"));
         QCOMPARE(sheet->property("layer").value<QObject *>()->property("enabled").toBool(), sheetLayered);
         if (!open)
             return;
