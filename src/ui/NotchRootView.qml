@@ -2,8 +2,8 @@ import Pellori
 import QtQuick
 
 // The view hosted in the panel: the transparent closed face over the notch, or the open card
-// with its top bar, the page of the current mode and the mode switcher. The face is drawn at
-// `frame`, the rectangle the controller animates; the window around it keeps its size.
+// (OpenSheet.qml, built after the strip's first frame). The face is drawn at `frame`, the
+// rectangle the controller animates; the window around it keeps its size.
 Item {
     id: root
 
