@@ -76,6 +76,7 @@ class BenchPanelOpen : public QObject
 
 private slots:
     void firstFrame();
+    void hoverAtFirstFrame();
     void startWithShelf_data();
     void startWithShelf();
     void hoverToOpen()
@@ -159,6 +160,47 @@ void BenchPanelOpen::firstFrame()
     }
     qInfo("median of %d: bare %.1f ms, verdict known %.1f ms (%.2fx), probe %.1f ms (%.2fx)", runs, median(bare),
           median(known), median(known) / median(bare), median(unknown), median(unknown) / median(bare));
+}
+
+// A hand that reaches the notch as soon as the strip is on screen, while the card and its pages
+// are still being built: from the pointer's arrival to the "open module=" line, for that first open
+// of each of BENCH_RUNS starts (default 3). The later opens of hoverToOpen are the reference.
+// BENCH_AFTER_FRAME_MS=N sets out N ms after the first frame instead of at once.
+void BenchPanelOpen::hoverAtFirstFrame()
+{
+    const int runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 3;
+    const int afterFrame = qEnvironmentVariableIntValue("BENCH_AFTER_FRAME_MS");
+    PelloriProcess::forgetEverything();
+    QList<double> toLine, arrivedAfterFrame;
+    for (int run = 0; run <= runs; ++run) {
+        const QPoint below(Desktop::onNotch.x(), Desktop::closedPanel.bottom() + 30);
+        QVERIFY(Desktop::warp(below));
+        PelloriProcess s;
+        QElapsedTimer sinceFork;
+        sinceFork.start();
+        QVERIFY(s.launch({QStringLiteral("PELLORI_DEBUG=")}));
+        QByteArray seen;
+        const double frame = untilLine(s.process(), "first frame", sinceFork, seen);
+        QVERIFY2(frame > 0, "no first frame");
+        while (sinceFork.nsecsElapsed() / 1e6 < frame + afterFrame)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(Desktop::moveBy(Desktop::onNotch - below));
+        const double arrived = clock.nsecsElapsed() / 1e6;
+        const double arrivedSinceFork = sinceFork.nsecsElapsed() / 1e6;
+        const double line = untilLine(s.process(), "open module=", clock, seen);
+        QVERIFY2(line > 0, "the panel did not open");
+        s.stop();
+        if (run == 0)
+            continue; // the round that brings everything into the page cache
+        toLine << line - arrived;
+        arrivedAfterFrame << arrivedSinceFork - frame;
+        qInfo("run %d: arrived %.1f ms after the first frame, line %.1f ms after the arrival", run,
+              arrivedAfterFrame.last(), toLine.last());
+    }
+    qInfo("median of %d: arrived %.1f ms after the first frame, line %.1f ms after the arrival", runs,
+          median(arrivedAfterFrame), median(toLine));
 }
 
 void BenchPanelOpen::startWithShelf_data()

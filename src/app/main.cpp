@@ -7,7 +7,10 @@
 #include "app/TerminateRequests.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <thread>
 
 Q_IMPORT_QML_PLUGIN(PelloriPlugin)
 
@@ -31,6 +34,10 @@ int main(int argc, char *argv[])
     // Before the first window; a second start, which shows none, never pays for the probe.
     GraphicsBackend::choose();
     TerminateRequests::quitOnSignals(app);
+    // The card's first text reads the whole font configuration, a few milliseconds in one piece;
+    // read here, alongside the strip's start, it holds up nothing when the card is built after
+    // the first frame. Joined before the application goes.
+    const std::jthread fonts([] { QFontDatabase::families(); });
     AppDelegate delegate;
     QObject::connect(&instance, &SingleInstance::activated, &delegate, &AppDelegate::applicationShouldHandleReopen);
     delegate.applicationDidFinishLaunching();

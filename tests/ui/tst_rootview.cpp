@@ -4,7 +4,10 @@
 #include "ui/Palette.h"
 #include "ui/Symbols.h"
 
+#include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
@@ -37,6 +40,66 @@ QString typeName(QObject *object)
     const QString name = QString::fromLatin1(object->metaObject()->className());
     return name.left(name.indexOf(QLatin1Char('_')));
 }
+
+// The loader in the view that loads `file` (a view loaded by its file name), or null.
+QQuickItem *loaderOf(QQuickItem *root, const QString &file)
+{
+    if (root->metaObject()->indexOfProperty("isWarm") >= 0 && root->property("file").toString() == file)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = loaderOf(child, file))
+            return found;
+    return nullptr;
+}
+
+// Whether the engine has read the view's types already: a component of a file it has read is
+// ready at once, even when asked for asynchronously.
+bool hasRead(QQmlEngine *engine, const QString &file)
+{
+    QQmlComponent probe(engine, QUrl(QStringLiteral("qrc:/Pellori/") + file), QQmlComponent::Asynchronous);
+    return probe.isReady();
+}
+
+// Makes asynchronously incubated objects only when told to, so that a test can stop the
+// building ahead at any step.
+class SteppedIncubation : public QQmlIncubationController
+{
+public:
+    // Steps until `done` holds, within 20 s.
+    bool stepUntil(const std::function<bool()> &done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 20000) {
+            incubateFor(5);
+            QCoreApplication::processEvents();
+        }
+        return done();
+    }
+};
+
+// Runs a function once, at the next change of an object's property.
+class OnChange : public QObject
+{
+    Q_OBJECT
+public:
+    OnChange(QObject *object, const char *property, std::function<void()> run)
+        : m_run(std::move(run))
+    {
+        const QMetaProperty p = object->metaObject()->property(object->metaObject()->indexOfProperty(property));
+        connect(object, p.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("changed()")));
+    }
+
+public slots:
+    void changed()
+    {
+        if (m_run)
+            std::exchange(m_run, nullptr)();
+    }
+
+private:
+    std::function<void()> m_run;
+};
 
 } // namespace
 
@@ -291,8 +354,9 @@ private slots:
         QCOMPARE(root()->property("showsCard").toBool(), open);
         QCOMPARE(rectIn(find(root(), name), root()), expected);
         QCOMPARE(rectIn(find(root(), QStringLiteral("shelfDropTarget")), root()), frame);
-        QQuickItem *sheet = ViewItems::find(root(), QStringLiteral("sheetContent")); // built, also when hidden
-        QVERIFY(sheet);
+        // Built, also when hidden: closed, in slices after the strip is shown.
+        QTRY_VERIFY_WITH_TIMEOUT(ViewItems::find(root(), QStringLiteral("sheetContent")), 20000);
+        QQuickItem *sheet = ViewItems::find(root(), QStringLiteral("sheetContent"));
         QCOMPARE(sheet->property("layer").value<QObject *>()->property("enabled").toBool(), sheetLayered);
         if (!open)
             return;
@@ -347,6 +411,109 @@ private slots:
         fixture->controller.close(false);
         QVERIFY(settle());
         QCOMPARE(ofType("TasksView"), tasks);
+    }
+
+    // The closed strip is drawn without reading the card's types or any page's; building ahead
+    // reads those of the card and of the configured pages, and never the settings page's.
+    void cardsTypesAreReadOnlyWhenBuiltAhead_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("readAhead");
+        QTest::newRow("card") << "OpenSheet.qml" << true;
+        QTest::newRow("switcher") << "ModuleSwitcher.qml" << true;
+        QTest::newRow("tips") << "HoverTip.qml" << true;
+        QTest::newRow("tasks page") << "TasksView.qml" << true;
+        QTest::newRow("files page") << "FileShelfView.qml" << true;
+        QTest::newRow("music page, not configured") << "MusicView.qml" << false;
+        QTest::newRow("settings page") << "SettingsModuleView.qml" << false;
+    }
+    void cardsTypesAreReadOnlyWhenBuiltAhead()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, readAhead);
+        configureOnly({NotchModule::tasks, NotchModule::files, NotchModule::clipboard});
+        QVERIFY(show(QSize(560, 190)));
+        QVERIFY(!hasRead(view->engine(), file));
+
+        QVERIFY(show(QSize(560, 190))); // a new engine: the look above read the file
+        root()->setProperty("isPrebuilt", true);
+        QTRY_COMPARE_WITH_TIMEOUT(root()->property("prebuiltPages").toInt(), 4, 20000);
+        QCOMPARE(hasRead(view->engine(), file), readAhead);
+    }
+
+    // Opened at any step of the building ahead, the card shows the current page with its objects
+    // at once, and the building goes on to the end without making any page twice.
+    void openingWhileBuildingAheadShowsThePageAtOnce_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("before building ahead") << "none";
+        QTest::newRow("card's types loading") << "cardTypes";
+        QTest::newRow("card being made") << "card";
+        QTest::newRow("page's types loading") << "pageTypes";
+        QTest::newRow("page being made") << "page";
+        QTest::newRow("all built") << "built";
+    }
+    void openingWhileBuildingAheadShowsThePageAtOnce()
+    {
+        QFETCH(QString, moment);
+        configureOnly({NotchModule::tasks, NotchModule::files});
+        fixture->controller.select(NotchModule::files); // built ahead second, after the tasks page
+        QVERIFY(show(QSize(560, 190)));
+        SteppedIncubation incubation;
+        view->engine()->setIncubationController(&incubation);
+        const auto sheet = [this] { return loaderOf(root(), QStringLiteral("OpenSheet.qml")); };
+        const auto filesSlot = [this] { return loaderOf(root(), QStringLiteral("FileShelfView.qml")); };
+        const auto status = [](QQuickItem *loader) { return loader ? loader->property("status").toInt() : -1; };
+        constexpr int ready = 1, loading = 2;
+
+        bool opened = false;
+        std::unique_ptr<OnChange> hook;
+        if (moment != "none")
+            root()->setProperty("isPrebuilt", true);
+        if (moment == "cardTypes") {
+            QVERIFY(!sheet()->property("isWarm").toBool());
+        } else if (moment == "card") {
+            QTRY_VERIFY_WITH_TIMEOUT(sheet()->property("isAhead").toBool(), 20000);
+            QCOMPARE(status(sheet()), loading);
+        } else if (moment == "pageTypes") {
+            QVERIFY(incubation.stepUntil([&] { return status(sheet()) == ready; }));
+            hook = std::make_unique<OnChange>(filesSlot(), "types", [&] {
+                QVERIFY(!filesSlot()->property("isWarm").toBool());
+                opened = open();
+            });
+            QVERIFY(incubation.stepUntil([&] { return hook && !filesSlot()->property("types").isNull() && opened; }));
+        } else if (moment == "page") {
+            QVERIFY(incubation.stepUntil([&] { return status(sheet()) == ready && filesSlot()->property("isAhead").toBool(); }));
+            QCOMPARE(status(filesSlot()), loading);
+        } else if (moment == "built") {
+            QVERIFY(incubation.stepUntil([&] { return root()->property("prebuiltPages").toInt() == 4; }));
+        }
+        if (!opened)
+            QVERIFY(open());
+
+        QQuickItem *shown = find(root(), QStringLiteral("page"))->property("item").value<QQuickItem *>();
+        QVERIFY(shown);
+        QCOMPARE(typeName(shown), QStringLiteral("FileShelfView"));
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->property("shelf").value<QObject *>(), &fixture->shelf);
+        QCOMPARE(shown->property("preferences").value<QObject *>(), &fixture->preferences);
+        QVERIFY(find(root(), QStringLiteral("moduleSwitcher")));
+
+        if (moment == "none")
+            return;
+        QVERIFY(incubation.stepUntil([&] { return root()->property("prebuiltPages").toInt() == 4; }));
+        QCOMPARE(find(root(), QStringLiteral("page"))->property("item").value<QQuickItem *>(), shown);
+        int tasks = 0, files = 0;
+        const std::function<void(QQuickItem *)> count = [&](QQuickItem *item) {
+            for (QQuickItem *child : item->childItems()) {
+                tasks += typeName(child) == QStringLiteral("TasksView");
+                files += typeName(child) == QStringLiteral("FileShelfView");
+                count(child);
+            }
+        };
+        count(root());
+        QCOMPARE(tasks, 1);
+        QCOMPARE(files, 1);
     }
 
     // The pages are built once, but each shows anew as a new one would: what was left typed in

@@ -8,12 +8,14 @@
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
 #include <QSurfaceFormat>
 #include <QThread>
+#include <QTimer>
 #include <QtMath>
 #include <qpa/qplatformwindow_p.h>
 
@@ -65,6 +67,32 @@ bool isBlocked(int threadId)
     const qsizetype end = line.lastIndexOf(')');
     return end >= 0 && line.size() > end + 2 && line.at(end + 2) == 'S';
 }
+
+// Makes what the root view builds asynchronously (the card and its pages, after the strip's
+// first frame) a millisecond at a time, with a pass of the event loop in between: a pointer that
+// arrives meanwhile waits for one slice at most. Idle while nothing is being built.
+class SlicedIncubation final : public QObject, public QQmlIncubationController
+{
+public:
+    explicit SlicedIncubation(QObject *parent)
+        : QObject(parent)
+    {
+        m_slice.setInterval(0);
+        connect(&m_slice, &QTimer::timeout, this, [this] { incubateFor(1); });
+    }
+
+protected:
+    void incubatingObjectCountChanged(int count) override
+    {
+        if (count > 0)
+            m_slice.start();
+        else
+            m_slice.stop();
+    }
+
+private:
+    QTimer m_slice;
+};
 
 } // namespace
 
@@ -167,6 +195,9 @@ void NotchPanel::releaseSurface()
 bool NotchPanel::setRootView(QQmlEngine &engine, const QUrl &url, const QVariantMap &properties)
 {
     delete m_root;
+    // Without a controller the engine makes everything at once.
+    if (!engine.incubationController())
+        engine.setIncubationController(new SlicedIncubation(&engine));
     QQmlComponent component(&engine, url);
     // Qt 6.4 crashes creating from a component that failed to load.
     QObject *object = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
