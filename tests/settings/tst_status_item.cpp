@@ -194,7 +194,7 @@ class TestStatusItem : public QObject
     static QList<SettingsView *> settingsWindows()
     {
         QList<SettingsView *> found;
-        for (QWidget *w : QApplication::topLevelWidgets())
+        for (QWindow *w : QGuiApplication::topLevelWindows())
             if (auto *view = qobject_cast<SettingsView *>(w))
                 found << view;
         return found;
@@ -258,7 +258,7 @@ private slots:
         QSignalSpy chosen(m_item.get(), &StatusItem::openSettings);
         m_host->click(m_service, settings);
         QTRY_VERIFY_WITH_TIMEOUT(m_settings->window() && m_settings->window()->isVisible(), 20000);
-        QWidget *window = m_settings->window();
+        SettingsView *window = m_settings->window();
         QVERIFY(QTest::qWaitForWindowActive(window));
 
         window->close();
