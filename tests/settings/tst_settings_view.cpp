@@ -81,6 +81,46 @@ private slots:
         QCOMPARE(prefs->enabledComponentNames(), shownComponents);
     }
 
+    // Without the pointer: Tab walks the controls in the order they are shown, Space works the one
+    // that has the focus, and the quit button comes last.
+    void theKeyboardWorksTheControls()
+    {
+        StoredPreferences prefs;
+        FakeLoginItem login;
+        SettingsView view(*prefs, &login);
+        view.show();
+        view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+
+        QTest::keyClick(&view, Qt::Key_Tab);
+        QTRY_COMPARE(view.activeFocusItem(), modeSwitch(view, "tasks"));
+        QTest::keyClick(&view, Qt::Key_Space);
+        QVERIFY(!prefs->enabledModules().contains(NotchModule::tasks));
+        QVERIFY(!isChecked(modeSwitch(view, "tasks")));
+
+        // The components of a mode that is off are out of reach: on to the next mode.
+        QTest::keyClick(&view, Qt::Key_Tab);
+        QCOMPARE(view.activeFocusItem(), modeSwitch(view, "files"));
+        QTest::keyClick(&view, Qt::Key_Tab);
+        QCOMPARE(view.activeFocusItem(), check(view, "airdrop"));
+        QTest::keyClick(&view, Qt::Key_Space);
+        QVERIFY(!prefs->enabledComponents().contains(NotchComponent::airdrop));
+        QVERIFY(!isChecked(check(view, "airdrop")));
+
+        QTest::keyClick(&view, Qt::Key_Backtab);
+        QTest::keyClick(&view, Qt::Key_Backtab);
+        QCOMPARE(view.activeFocusItem(), modeSwitch(view, "tasks"));
+        QTest::keyClick(&view, Qt::Key_Space);
+        QVERIFY(prefs->enabledModules().contains(NotchModule::tasks));
+
+        QTest::keyClick(&view, Qt::Key_Backtab);
+        QCOMPARE(view.activeFocusItem(), view.item(QStringLiteral("quit")));
+        QTest::keyClick(&view, Qt::Key_Backtab);
+        QCOMPARE(view.activeFocusItem(), view.item(QStringLiteral("startAtLogin")));
+        QTest::keyClick(&view, Qt::Key_Space);
+        QVERIFY(login.enabled);
+    }
+
     void changesMadeElsewhereShowAtOnce()
     {
         StoredPreferences prefs;
