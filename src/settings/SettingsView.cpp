@@ -51,6 +51,16 @@ QQuickItem *SettingsView::item(const QString &objectName) const
     return rootObject() ? findItem(rootObject(), objectName) : nullptr;
 }
 
+bool SettingsView::event(QEvent *event)
+{
+    // A close lets the native window go, and with it the frame's extents: the place is kept here.
+    if (event->type() == QEvent::Close && handle()) {
+        const QMargins frame = frameMargins();
+        m_closedFrame = position() - QPoint(frame.left(), frame.top());
+    }
+    return QQuickView::event(event);
+}
+
 // The autostart entry may have changed in the desktop's own tool since the window was last shown.
 void SettingsView::showEvent(QShowEvent *event)
 {

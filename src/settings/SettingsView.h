@@ -3,6 +3,7 @@
 #include "settings/SettingsControls.h"
 
 #include <QQuickView>
+#include <optional>
 
 class LoginItem;
 class Preferences;
@@ -27,9 +28,14 @@ public:
     // The control or text of that object name, or null.
     QQuickItem *item(const QString &objectName) const;
 
+    // Where the frame was when the window was last closed, if it was.
+    std::optional<QPoint> closedFramePosition() const { return m_closedFrame; }
+
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     SettingsControls m_controls;
+    std::optional<QPoint> m_closedFrame;
 };

@@ -32,8 +32,11 @@ void SettingsWindow::show(Preferences &preferences)
         if (QScreen *screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), m_window->size());
             frame.moveCenter(screen->availableGeometry().center());
-            m_window->setPosition(frame.topLeft());
+            m_window->setFramePosition(frame.topLeft());
         }
+    } else if (!m_window->handle() && m_window->closedFramePosition()) {
+        // Closed: back where the frame was left.
+        m_window->setFramePosition(*m_window->closedFramePosition());
     }
     if (m_window->windowStates() & Qt::WindowMinimized)
         m_window->showNormal();
