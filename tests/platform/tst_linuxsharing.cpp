@@ -258,7 +258,7 @@ private slots:
         sharing.perform(urls({a}));
         QTRY_VERIFY_WITH_TIMEOUT(sharing.menu() && sharing.menu()->isVisible(), 20000);
         QCOMPARE(reported.last().first().toByteArray(), QByteArray("share menu devices=2"));
-        ShareChooser *menu = sharing.menu();
+        PopupMenu *menu = sharing.menu();
         // In name order, the names as they are: no ampersand is taken for a shortcut mark.
         QCOMPARE(menu->shownEntries(), (QStringList{"Ann & Bo's laptop", "Pixel"}));
         QVERIFY2((menu->geometry().topLeft() - at).manhattanLength() <= 2,

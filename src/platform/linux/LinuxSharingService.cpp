@@ -210,13 +210,13 @@ void LinuxSharingService::choose(const QList<Device> &devices, const QStringList
     QStringList names;
     for (const Device &device : devices)
         names << (device.name.isEmpty() ? device.id : device.name);
-    auto *menu = new ShareChooser(names);
+    auto *menu = new PopupMenu(names);
     menu->setObjectName(QStringLiteral("shareMenu"));
-    connect(menu, &ShareChooser::picked, this, [this, menu, devices, files](int index) {
+    connect(menu, &PopupMenu::picked, this, [this, menu, devices, files](int index) {
         menu->deleteLater();
         send(devices.at(index), files);
     });
-    connect(menu, &ShareChooser::dismissed, menu, &QObject::deleteLater);
+    connect(menu, &PopupMenu::dismissed, menu, &QObject::deleteLater);
     m_menu = menu;
     menu->popup(QCursor::pos());
     report("share menu devices=" + QByteArray::number(devices.size()));
