@@ -1,4 +1,5 @@
 #include "desktop/PelloriProcess.h"
+#include "support/FakeStatusNotifierWatcher.h"
 
 #include <QMap>
 #include <algorithm>
@@ -97,7 +98,9 @@ Resident anchor(const QString &kind, bool printIt)
 // Resident (RSS), proportional (PSS) and private dirty memory of the program once every mode has been shown,
 // against anchors measured in the same run: a bare Qt Quick window, and the same with the Qt
 // Quick modules the program's views import. Reported, not asserted. BENCH_RUNS=N (default 3);
-// BENCH_SMAPS=1 also lists the mappings of the last run. Run by hand:
+// BENCH_SMAPS=1 also lists the mappings of the last run; BENCH_TRAY=sni puts a StatusNotifierItem
+// watcher on the bus first, as a desktop with a tray host has (the tray icon then goes through the
+// platform's own tray, without widgets). Run by hand:
 //   tests/support/isolated --x 1512x982 --dbus -- build/bench/e2e/bench_memory
 class BenchMemory : public QObject
 {
@@ -108,6 +111,9 @@ private slots:
     {
         const int runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 3;
         const bool smaps = qEnvironmentVariableIntValue("BENCH_SMAPS") > 0;
+        FakeStatusNotifierWatcherThread watcher;
+        if (qgetenv("BENCH_TRAY") == "sni")
+            QVERIFY(watcher.start());
         for (int run = 1; run <= runs; ++run) {
             const bool last = smaps && run == runs;
             const Resident bare = anchor(QStringLiteral("bare"), false);

@@ -1,5 +1,6 @@
 #include "StatusItem.h"
 
+#include "platform/linux/PlatformTray.h"
 #include "ui/Symbols.h"
 
 #include <QAction>
@@ -100,20 +101,75 @@ private:
 
 } // namespace
 
+namespace {
+
+constexpr int kSettingsEntry = 2;
+constexpr int kQuitEntry = 3;
+
+QList<PopupMenu::Entry> menuEntries()
+{
+    return {{QStringLiteral("Hover the notch to open"), {}, false, false},
+            {{}, {}, true, true},
+            {QStringLiteral("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma), true, false},
+            {QStringLiteral("Quit Pellori"), QKeySequence(Qt::CTRL | Qt::Key_Q), true, false}};
+}
+
+} // namespace
+
+bool StatusItem::platformTrayExpected() { return PlatformTray::hostPresent(); }
+
 StatusItem::StatusItem(QObject *parent)
     : QObject(parent)
-    , m_menu(std::make_unique<QMenu>())
-    , m_tray(std::make_unique<QSystemTrayIcon>())
+    , m_platform(PlatformTray::create(menuEntries()))
 {
-    QAction *hint = m_menu->addAction(QStringLiteral("Hover the notch to open"));
+    if (m_platform) {
+        m_platform->setIcon(icon(glyphColor()));
+        m_platform->setToolTip(QStringLiteral("Pellori"));
+        connect(m_platform.get(), &PlatformTray::triggered, this, &StatusItem::choose);
+        connect(m_platform.get(), &PlatformTray::activated, this, [this] {
+            emit clicked();
+            // The host only says that it was clicked, and the pointer is on the icon then.
+            m_platform->popUpMenu(QCursor::pos());
+        });
+        // A host that draws the menu itself only asks for its entries.
+        connect(m_platform.get(), &PlatformTray::menuAboutToShow, this, &StatusItem::clicked);
+        // A light or dark desktop theme chosen while we run.
+        qApp->installEventFilter(this);
+        return;
+    }
+    if (qobject_cast<QApplication *>(qApp))
+        installWidgetTray();
+}
+
+void StatusItem::choose(int index)
+{
+    if (index == kSettingsEntry)
+        emit openSettings();
+    else if (index == kQuitEntry)
+        QCoreApplication::quit();
+}
+
+QIcon StatusItem::currentIcon() const
+{
+    if (m_platform)
+        return m_platform->icon();
+    return m_tray ? m_tray->icon() : QIcon();
+}
+
+void StatusItem::installWidgetTray()
+{
+    m_menu = std::make_unique<QMenu>();
+    m_tray = std::make_unique<QSystemTrayIcon>();
+    const QList<PopupMenu::Entry> entries = menuEntries();
+    QAction *hint = m_menu->addAction(entries[0].text);
     hint->setEnabled(false);
     m_menu->addSeparator();
-    m_settings = m_menu->addAction(QStringLiteral("Settings\u2026"));
-    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(m_settings, &QAction::triggered, this, &StatusItem::openSettings);
-    m_quit = m_menu->addAction(QStringLiteral("Quit Pellori"));
-    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(m_quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    m_settings = m_menu->addAction(entries[kSettingsEntry].text);
+    m_settings->setShortcut(entries[kSettingsEntry].shortcut);
+    connect(m_settings, &QAction::triggered, this, [this] { choose(kSettingsEntry); });
+    m_quit = m_menu->addAction(entries[kQuitEntry].text);
+    m_quit->setShortcut(entries[kQuitEntry].shortcut);
+    connect(m_quit, &QAction::triggered, this, [this] { choose(kQuitEntry); });
     // The actions' shortcuts belong to no window while the menu stands alone, and an open menu
     // takes every key: it hands them on itself.
     m_menu->installEventFilter(this);
@@ -168,12 +224,16 @@ bool StatusItem::eventFilter(QObject *watched, QEvent *event)
         }
     }
     // A light or dark desktop theme chosen while we run.
-    if (watched == m_menu.get() && event->type() == QEvent::ApplicationPaletteChange)
-        m_tray->setIcon(icon(glyphColor()));
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        if (m_tray && watched == m_menu.get())
+            m_tray->setIcon(icon(glyphColor()));
+        else if (m_platform && watched == qApp)
+            m_platform->setIcon(icon(glyphColor()));
+    }
     return QObject::eventFilter(watched, event);
 }
 
-QColor StatusItem::glyphColor() { return QApplication::palette().color(QPalette::Active, QPalette::WindowText); }
+QColor StatusItem::glyphColor() { return QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText); }
 
 QColor StatusItem::rimColor(const QColor &glyph) { return glyph.lightness() >= 128 ? QColor(0x24, 0x24, 0x24) : QColor(Qt::white); }
 

@@ -6,12 +6,15 @@
 #include <QString>
 #include <memory>
 
+class PlatformTray;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
 // The tray icon and its menu: a hint, "Settings…" and "Quit Pellori". Shown from construction
-// for the rest of the run; a left click opens the same menu as a right click.
+// for the rest of the run; a left click opens the same menu as a right click. Through the
+// platform's own tray where it has one (no widgets), else through Qt's widget tray icon, which
+// an XEmbed tray holds and which needs a QApplication.
 class StatusItem : public QObject
 {
     Q_OBJECT
@@ -29,8 +32,17 @@ public:
     // The symbolic icon of the mark in the hicolor theme, or empty where it is not installed.
     static QString themedIconName();
 
+    // The menu and the icon of the widget path, else null.
     QMenu *menu() const { return m_menu.get(); }
     QSystemTrayIcon *trayIcon() const { return m_tray.get(); }
+    // The platform's tray where it is used, else null.
+    PlatformTray *platformTray() const { return m_platform.get(); }
+    // The icon shown now.
+    QIcon currentIcon() const;
+
+    // Whether the platform offers a tray of its own here, asked before the application exists:
+    // only then can the program do without a QApplication.
+    static bool platformTrayExpected();
 
 signals:
     // "Settings…" was chosen.
@@ -43,7 +55,10 @@ protected:
 
 private:
     void popUpMenu();
+    void installWidgetTray();
+    void choose(int index);
 
+    std::unique_ptr<PlatformTray> m_platform;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray; // after the menu: it goes first
     QAction *m_settings = nullptr;

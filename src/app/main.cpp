@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/StatusItem.h"
 #include "app/CommandLine.h"
 #include "app/GraphicsBackend.h"
 #include "platform/linux/PlatformChoice.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QtQml/qqmlextensionplugin.h>
+#include <memory>
 
 #include <thread>
 
@@ -20,12 +22,17 @@ int main(int argc, char *argv[])
         return *exitCode;
     if (!PlatformChoice::apply())
         return 1;
-    QApplication app(argc, argv);
+    // Widgets only for Qt's own tray icon, which an XEmbed tray needs; the platform's tray, where
+    // a StatusNotifierItem host runs, and every window of ours do without.
+    const std::unique_ptr<QGuiApplication> application = StatusItem::platformTrayExpected()
+        ? std::make_unique<QGuiApplication>(argc, argv)
+        : std::make_unique<QApplication>(argc, argv);
+    QGuiApplication &app = *application;
     GraphicsBackend::answerProbe();
     // The tray host shows this as the item's title.
-    QApplication::setApplicationName(QStringLiteral("Pellori"));
+    QGuiApplication::setApplicationName(QStringLiteral("Pellori"));
     // A tray utility: closing the settings window must not end the process.
-    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     // A second start only brings up the first one's settings; it must not load or poll anything.
     QtClock instanceClock;
     SingleInstance instance(instanceClock, QStringLiteral(PELLORI_APP_ID));
@@ -41,5 +48,5 @@ int main(int argc, char *argv[])
     AppDelegate delegate;
     QObject::connect(&instance, &SingleInstance::activated, &delegate, &AppDelegate::applicationShouldHandleReopen);
     delegate.applicationDidFinishLaunching();
-    return QApplication::exec();
+    return QGuiApplication::exec();
 }

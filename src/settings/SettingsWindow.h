@@ -6,7 +6,7 @@
 class LoginItem;
 class Preferences;
 class SettingsView;
-class QWidget;
+class QWindow;
 
 // Owner of the settings window: creates it on the first show and keeps it for the whole run;
 // closing it only hides it, and the next show brings it back where it was.
@@ -23,7 +23,7 @@ public:
     void show(Preferences &preferences);
 
     // The window once it exists, else null.
-    QWidget *window() const;
+    SettingsView *window() const;
 
 private:
     LoginItem *m_loginItem;

@@ -12,7 +12,6 @@
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
 #include <QDir>
-#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -259,20 +258,18 @@ private slots:
         sharing.perform(urls({a}));
         QTRY_VERIFY_WITH_TIMEOUT(sharing.menu() && sharing.menu()->isVisible(), 20000);
         QCOMPARE(reported.last().first().toByteArray(), QByteArray("share menu devices=2"));
-        QMenu *menu = sharing.menu();
-        QStringList entries;
-        for (QAction *action : menu->actions())
-            entries << action->text();
-        QCOMPARE(entries, (QStringList{"Ann && Bo's laptop", "Pixel"}));
+        PopupMenu *menu = sharing.menu();
+        // In name order, the names as they are: no ampersand is taken for a shortcut mark.
+        QCOMPARE(menu->shownEntries(), (QStringList{"Ann & Bo's laptop", "Pixel"}));
         QVERIFY2((menu->geometry().topLeft() - at).manhattanLength() <= 2,
                  qPrintable(QStringLiteral("menu at %1,%2").arg(menu->x()).arg(menu->y())));
         QTRY_VERIFY(Desktop::window(menu->winId()).isViewable);
         QCOMPARE(fake.count(QStringLiteral("shareUrls")), 0);
 
         // Picked by hand.
-        const QRect pixel = menu->actionGeometry(menu->actions().at(1)).translated(menu->geometry().topLeft());
+        const QRect pixel = menu->entryGeometry(1);
         QVERIFY(Desktop::glide(pixel.center()));
-        QTRY_COMPARE(menu->activeAction(), menu->actions().at(1));
+        QTRY_COMPARE(menu->current(), 1);
         Desktop::click();
         QTRY_COMPARE_WITH_TIMEOUT(fake.sharesTo(QStringLiteral("phone_1")).size(), 1, 20000);
         QCOMPARE(fake.sharesTo(QStringLiteral("phone_1")).first().arguments.value(0).toStringList(), encoded({a}));
@@ -285,6 +282,51 @@ private slots:
         QTRY_VERIFY(Desktop::window(sharing.menu()->winId()).isViewable);
         QVERIFY(Desktop::key(QStringLiteral("Escape")));
         QTRY_VERIFY_WITH_TIMEOUT(!sharing.menu(), 20000);
+        QCOMPARE(fake.count(QStringLiteral("shareUrls")), 1);
+
+        // Closed by a press elsewhere: nothing goes out either.
+        QVERIFY(Desktop::warp(at));
+        sharing.perform(urls({a}));
+        QTRY_VERIFY_WITH_TIMEOUT(sharing.menu() && sharing.menu()->isVisible(), 20000);
+        QTRY_VERIFY(Desktop::window(sharing.menu()->winId()).isViewable);
+        QVERIFY(Desktop::glide(at - QPoint(60, 60)));
+        Desktop::click();
+        QTRY_VERIFY_WITH_TIMEOUT(!sharing.menu(), 20000);
+        QCOMPARE(fake.count(QStringLiteral("shareUrls")), 1);
+    }
+
+    // The keys work the menu as a menu's do: the arrows move the highlight round, Return takes it.
+    void theKeysPickAsInAMenu_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("down to the first") << QStringList{"Down", "Return"} << "laptop_2";
+        QTest::newRow("down twice to the second") << QStringList{"Down", "Down", "KP_Enter"} << "phone_1";
+        QTest::newRow("up from none wraps to the last") << QStringList{"Up", "space"} << "phone_1";
+        QTest::newRow("down past the last wraps to the first") << QStringList{"Down", "Down", "Down", "Return"}
+                                                               << "laptop_2";
+        QTest::newRow("end, then up") << QStringList{"End", "Up", "Return"} << "laptop_2";
+    }
+    void theKeysPickAsInAMenu()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, device);
+        FakeDaemon fake;
+        fake.devices.insert(QStringLiteral("phone_1"), {QStringLiteral("Pixel")});
+        fake.devices.insert(QStringLiteral("laptop_2"), {QStringLiteral("Ann's laptop")});
+        QVERIFY(fake.registerOnBus());
+        const QString a = TestFiles::make(m_files, "keys.txt");
+        LinuxSharingService sharing(QDBusConnection::sessionBus(), 5000);
+        QVERIFY(Desktop::warp(QPoint(400, 300)));
+        sharing.perform(urls({a}));
+        QTRY_VERIFY_WITH_TIMEOUT(sharing.menu() && sharing.menu()->isVisible(), 20000);
+        QTRY_VERIFY(Desktop::window(sharing.menu()->winId()).isViewable);
+        // Return with nothing highlighted takes nothing.
+        QVERIFY(Desktop::key(QStringLiteral("Return")));
+        for (const QString &key : keys)
+            QVERIFY(Desktop::key(key));
+        QTRY_COMPARE_WITH_TIMEOUT(fake.sharesTo(device).size(), 1, 20000);
+        QTRY_VERIFY(!sharing.menu());
         QCOMPARE(fake.count(QStringLiteral("shareUrls")), 1);
     }
 

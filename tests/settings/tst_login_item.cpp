@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,12 +62,13 @@ private slots:
         SettingsView view(*prefs, &login);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto *toggle = view.findChild<QAbstractButton *>(QStringLiteral("startAtLogin"));
+        const QQuickItem *toggle = view.item(QStringLiteral("startAtLogin"));
         QVERIFY(toggle);
-        QVERIFY(!toggle->isChecked());
+        QVERIFY(!toggle->property("checked").toBool());
+        const QPoint at = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint();
 
-        QTest::mouseClick(toggle, Qt::LeftButton);
-        QVERIFY(toggle->isChecked());
+        QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+        QVERIFY(toggle->property("checked").toBool());
         QVERIFY(QFile::exists(entry));
         QCOMPARE(validationErrors(entry), QString());
         QFile file(entry);
@@ -75,8 +77,8 @@ private slots:
         QVERIFY2(text.contains("\nExec=" + program.toUtf8() + '\n'), text.constData());
         QVERIFY(text.contains("\nIcon=" PELLORI_APP_ID "\n"));
 
-        QTest::mouseClick(toggle, Qt::LeftButton);
-        QVERIFY(!toggle->isChecked());
+        QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+        QVERIFY(!toggle->property("checked").toBool());
         QVERIFY(!QFile::exists(entry));
     }
 

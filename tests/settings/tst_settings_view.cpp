@@ -5,46 +5,49 @@
 #include "settings/SettingsView.h"
 #include "support/FakeLoginItem.h"
 
-#include <QCheckBox>
-#include <QFrame>
-#include <QGraphicsOpacityEffect>
-#include <QLabel>
-#include <QPushButton>
-#include <QStyleOptionButton>
+#include <QFont>
+#include <QQuickItem>
 #include <QTest>
 
 class TestSettingsView : public QObject
 {
     Q_OBJECT
 
-    static QAbstractButton *modeSwitch(QWidget &view, const QString &module)
+    static QQuickItem *modeSwitch(SettingsView &view, const QString &module)
     {
-        return view.findChild<QAbstractButton *>(QStringLiteral("modeSwitch.") + module);
+        return view.item(QStringLiteral("modeSwitch.") + module);
     }
-    static QCheckBox *check(QWidget &view, const QString &component)
+    static QQuickItem *check(SettingsView &view, const QString &component)
     {
-        return view.findChild<QCheckBox *>(QStringLiteral("componentCheck.") + component);
+        return view.item(QStringLiteral("componentCheck.") + component);
+    }
+    static bool isChecked(const QQuickItem *control) { return control->property("checked").toBool(); }
+    static QString text(const QQuickItem *item) { return item->property("text").toString(); }
+    static QFont font(const QQuickItem *item) { return item->property("font").value<QFont>(); }
+    // Every item whose name starts so, in the order the window shows them.
+    static QList<QQuickItem *> named(QQuickItem *item, const QString &prefix)
+    {
+        QList<QQuickItem *> found;
+        if (item->objectName().startsWith(prefix) && item->isVisible())
+            found << item;
+        for (QQuickItem *child : item->childItems())
+            found << named(child, prefix);
+        return found;
     }
 
-    // A click where the desktop's style takes it: the box and its label, not the empty row beside.
-    static void click(QAbstractButton *button)
+    // A click where the control takes it: a checkbox's box and label, a switch's whole row.
+    static void click(SettingsView &view, QQuickItem *control)
     {
-        QPoint at = button->rect().center();
-        if (auto *box = qobject_cast<QCheckBox *>(button)) {
-            QStyleOptionButton option;
-            option.initFrom(box);
-            option.text = box->text();
-            at = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).center();
-        }
-        QTest::mouseClick(button, Qt::LeftButton, {}, at);
+        const QPointF centre(control->width() / 2, control->height() / 2);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, control->mapToScene(centre).toPoint());
     }
 
-    static void clickControl(QWidget &view, const QString &raw)
+    static void clickControl(SettingsView &view, const QString &raw)
     {
-        QAbstractButton *button = Notch::moduleFromRaw(raw) ? modeSwitch(view, raw) : check(view, raw);
-        QVERIFY2(button, qPrintable(raw));
-        QVERIFY2(button->isEnabled(), qPrintable(raw));
-        click(button);
+        QQuickItem *control = Notch::moduleFromRaw(raw) ? modeSwitch(view, raw) : check(view, raw);
+        QVERIFY2(control, qPrintable(raw));
+        QVERIFY2(control->isEnabled(), qPrintable(raw));
+        click(view, control);
     }
 
 private slots:
@@ -69,13 +72,53 @@ private slots:
         }
 
         for (const QString &module : kAllModules)
-            QVERIFY2(modeSwitch(view, module)->isChecked() == shownModules.contains(module), qPrintable(module));
+            QVERIFY2(isChecked(modeSwitch(view, module)) == shownModules.contains(module), qPrintable(module));
         for (const QString &component : kAllComponents) {
-            if (QCheckBox *box = check(view, component))
-                QVERIFY2(box->isChecked() == shownComponents.contains(component), qPrintable(component));
+            if (QQuickItem *box = check(view, component))
+                QVERIFY2(isChecked(box) == shownComponents.contains(component), qPrintable(component));
         }
         QCOMPARE(prefs->enabledModuleNames(), shownModules);
         QCOMPARE(prefs->enabledComponentNames(), shownComponents);
+    }
+
+    // Without the pointer: Tab walks the controls in the order they are shown, Space works the one
+    // that has the focus, and the quit button comes last.
+    void theKeyboardWorksTheControls()
+    {
+        StoredPreferences prefs;
+        FakeLoginItem login;
+        SettingsView view(*prefs, &login);
+        view.show();
+        view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+
+        QTest::keyClick(&view, Qt::Key_Tab);
+        QTRY_COMPARE(view.activeFocusItem(), modeSwitch(view, "tasks"));
+        QTest::keyClick(&view, Qt::Key_Space);
+        QVERIFY(!prefs->enabledModules().contains(NotchModule::tasks));
+        QVERIFY(!isChecked(modeSwitch(view, "tasks")));
+
+        // The components of a mode that is off are out of reach: on to the next mode.
+        QTest::keyClick(&view, Qt::Key_Tab);
+        QCOMPARE(view.activeFocusItem(), modeSwitch(view, "files"));
+        QTest::keyClick(&view, Qt::Key_Tab);
+        QCOMPARE(view.activeFocusItem(), check(view, "airdrop"));
+        QTest::keyClick(&view, Qt::Key_Space);
+        QVERIFY(!prefs->enabledComponents().contains(NotchComponent::airdrop));
+        QVERIFY(!isChecked(check(view, "airdrop")));
+
+        QTest::keyClick(&view, Qt::Key_Backtab);
+        QTest::keyClick(&view, Qt::Key_Backtab);
+        QCOMPARE(view.activeFocusItem(), modeSwitch(view, "tasks"));
+        QTest::keyClick(&view, Qt::Key_Space);
+        QVERIFY(prefs->enabledModules().contains(NotchModule::tasks));
+
+        QTest::keyClick(&view, Qt::Key_Backtab);
+        QCOMPARE(view.activeFocusItem(), view.item(QStringLiteral("quit")));
+        QTest::keyClick(&view, Qt::Key_Backtab);
+        QCOMPARE(view.activeFocusItem(), view.item(QStringLiteral("startAtLogin")));
+        QTest::keyClick(&view, Qt::Key_Space);
+        QVERIFY(login.enabled);
     }
 
     void changesMadeElsewhereShowAtOnce()
@@ -84,9 +127,9 @@ private slots:
         SettingsView view(*prefs);
         prefs->setEnabled(NotchModule::music, false);
         prefs->setEnabled(NotchComponent::shelf, false);
-        QVERIFY(!modeSwitch(view, "music")->isChecked());
-        QVERIFY(!check(view, "shelf")->isChecked());
-        QVERIFY(check(view, "airdrop")->isChecked());
+        QVERIFY(!isChecked(modeSwitch(view, "music")));
+        QVERIFY(!isChecked(check(view, "shelf")));
+        QVERIFY(isChecked(check(view, "airdrop")));
     }
 
     void componentsOfAModeThatIsOffAreDimmedAndKeepTheirState()
@@ -95,27 +138,25 @@ private slots:
         SettingsView view(*prefs);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto *group = view.findChild<QWidget *>(QStringLiteral("components.files"));
+        QQuickItem *group = view.item(QStringLiteral("components.files"));
         QVERIFY(group);
-        auto *opacity = qobject_cast<QGraphicsOpacityEffect *>(group->graphicsEffect());
-        QVERIFY(opacity);
-        QCOMPARE(opacity->opacity(), 1.0);
+        QCOMPARE(group->opacity(), 1.0);
 
-        click(modeSwitch(view, "files"));
-        QCOMPARE(opacity->opacity(), 0.4);
+        click(view, modeSwitch(view, "files"));
+        QCOMPARE(group->opacity(), 0.4);
         for (const char *component : {"airdrop", "shelf"}) {
             QVERIFY(!check(view, component)->isEnabled());
-            QVERIFY(check(view, component)->isChecked());
+            QVERIFY(isChecked(check(view, component)));
         }
         // A disabled checkbox ignores clicks.
-        click(check(view, "shelf"));
+        click(view, check(view, "shelf"));
         QVERIFY(prefs->enabledComponents().contains(NotchComponent::shelf));
 
-        click(modeSwitch(view, "files"));
-        QCOMPARE(opacity->opacity(), 1.0);
+        click(view, modeSwitch(view, "files"));
+        QCOMPARE(group->opacity(), 1.0);
         QVERIFY(check(view, "shelf")->isEnabled());
         // The other modes were never touched.
-        QCOMPARE(view.findChild<QWidget *>(QStringLiteral("components.music"))->isEnabled(), true);
+        QCOMPARE(view.item(QStringLiteral("components.music"))->isEnabled(), true);
     }
 
     void clipboardHasItsSwitchOnly()
@@ -123,10 +164,10 @@ private slots:
         StoredPreferences prefs;
         SettingsView view(*prefs);
         QVERIFY(modeSwitch(view, "clipboard"));
-        QVERIFY(!view.findChild<QWidget *>(QStringLiteral("components.clipboard")));
+        const QQuickItem *group = view.item(QStringLiteral("components.clipboard"));
+        QVERIFY(!group || !group->isVisible());
         QVERIFY(!check(view, "clipboardHistory"));
-        const auto boxes = view.findChildren<QCheckBox *>();
-        QCOMPARE(boxes.size(), 6);
+        QCOMPARE(named(view.rootObject(), QStringLiteral("componentCheck.")).size(), 6);
     }
 
     void switchesAndCheckboxesCarryTheTitlesInOrder()
@@ -134,34 +175,33 @@ private slots:
         StoredPreferences prefs;
         SettingsView view(*prefs);
         QStringList switches;
-        for (auto *b : view.findChildren<ModeSwitch *>())
-            switches << b->text();
+        for (const QQuickItem *b : named(view.rootObject(), QStringLiteral("modeSwitch.")))
+            switches << text(b);
         QCOMPARE(switches, (QStringList{"Tasks", "Tray", "Music", "Clipboard"}));
         QStringList boxes;
-        for (auto *b : view.findChildren<QCheckBox *>())
-            boxes << b->text();
+        for (const QQuickItem *b : named(view.rootObject(), QStringLiteral("componentCheck.")))
+            boxes << text(b);
         QCOMPARE(boxes, (QStringList{"To-do list", "Focus timer", "AirDrop", "File shelf", "Now playing",
                                      "Playback controls"}));
-        QCOMPARE(modeSwitch(view, "music")->font().pixelSize(), 12);
-        QCOMPARE(modeSwitch(view, "music")->font().weight(), QFont::Medium);
-        QCOMPARE(check(view, "todos")->font().pixelSize(), 11);
+        QCOMPARE(font(modeSwitch(view, "music")).pixelSize(), 12);
+        QCOMPARE(font(modeSwitch(view, "music")).weight(), QFont::Medium);
+        QCOMPARE(font(check(view, "todos")).pixelSize(), 11);
     }
 
     void fixedTexts()
     {
         StoredPreferences prefs;
         SettingsView view(*prefs);
-        auto *heading = view.findChild<QLabel *>(QStringLiteral("heading"));
-        QCOMPARE(heading->text(), QStringLiteral("Modes"));
-        QCOMPARE(heading->font().pixelSize(), 13);
-        QCOMPARE(heading->font().weight(), QFont::DemiBold);
-        auto *help = view.findChild<QLabel *>(QStringLiteral("help"));
-        QCOMPARE(help->text(), QStringLiteral("Hover the notch to open. Use the arrows, or Ctrl+\u2190 / Ctrl+\u2192, "
-                                              "to cycle modes."));
-        QVERIFY(help->wordWrap());
-        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("version"))->text(),
-                 QStringLiteral("Pellori " PELLORI_VERSION));
-        QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("quit"))->text(), QStringLiteral("Quit"));
+        const QQuickItem *heading = view.item(QStringLiteral("heading"));
+        QCOMPARE(text(heading), QStringLiteral("Modes"));
+        QCOMPARE(font(heading).pixelSize(), 13);
+        QCOMPARE(font(heading).weight(), QFont::DemiBold);
+        const QQuickItem *help = view.item(QStringLiteral("help"));
+        QCOMPARE(text(help), QStringLiteral("Hover the notch to open. Use the arrows, or Ctrl+\u2190 / Ctrl+\u2192, "
+                                            "to cycle modes."));
+        QCOMPARE(help->property("wrapMode").toInt(), 1); // Text.WordWrap
+        QCOMPARE(text(view.item(QStringLiteral("version"))), QStringLiteral("Pellori " PELLORI_VERSION));
+        QCOMPARE(text(view.item(QStringLiteral("quit"))), QStringLiteral("Quit"));
     }
 
     void startAtLoginIsOffUntilTurnedOn_data()
@@ -179,41 +219,44 @@ private slots:
         SettingsView view(*prefs, &login);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto *toggle = view.findChild<ModeSwitch *>(QStringLiteral("startAtLogin"));
-        QVERIFY(toggle);
-        QCOMPARE(toggle->text(), QStringLiteral("Start Pellori at login"));
-        QVERIFY(!toggle->isChecked());
+        QQuickItem *toggle = view.item(QStringLiteral("startAtLogin"));
+        QVERIFY(toggle && toggle->isVisible());
+        QCOMPARE(text(toggle), QStringLiteral("Start Pellori at login"));
+        QVERIFY(!isChecked(toggle));
         QCOMPARE(login.writes, 0);
 
         // Styled like the mode switches, between the help and the divider.
-        QCOMPARE(toggle->font(), modeSwitch(view, "tasks")->font());
-        const QWidget *help = view.findChild<QLabel *>(QStringLiteral("help"));
-        const QWidget *divider = view.findChild<QFrame *>(QStringLiteral("divider"));
-        QVERIFY(help->geometry().bottom() < toggle->geometry().top());
-        QVERIFY(toggle->geometry().bottom() < divider->geometry().top());
+        QCOMPARE(font(toggle), font(modeSwitch(view, "tasks")));
+        const auto frame = [&](const char *name) {
+            const QQuickItem *item = view.item(QLatin1String(name));
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        QVERIFY(frame("help").bottom() < frame("startAtLogin").top());
+        QVERIFY(frame("startAtLogin").bottom() < frame("divider").top());
 
-        click(toggle);
+        click(view, toggle);
         QCOMPARE(login.writes, 1);
-        QCOMPARE(toggle->isChecked(), !refuses);
+        QCOMPARE(isChecked(toggle), !refuses);
         QCOMPARE(login.enabled, !refuses);
         if (refuses)
             return;
-        click(toggle);
+        click(view, toggle);
         QVERIFY(!login.enabled);
-        QVERIFY(!toggle->isChecked());
+        QVERIFY(!isChecked(toggle));
 
         // Turned on elsewhere while the window was closed: shown as it is when it comes back.
         view.hide();
         login.enabled = true;
         view.show();
-        QVERIFY(toggle->isChecked());
+        QVERIFY(isChecked(toggle));
     }
 
     void noLoginItemNoSwitch()
     {
         StoredPreferences prefs;
         SettingsView view(*prefs);
-        QVERIFY(!view.findChild<QWidget *>(QStringLiteral("startAtLogin")));
+        const QQuickItem *toggle = view.item(QStringLiteral("startAtLogin"));
+        QVERIFY(!toggle || !toggle->isVisible());
     }
 
     void versionFallsBackToDev_data()

@@ -7,11 +7,11 @@
 #include "settings/SettingsView.h"
 #include "settings/SettingsWindow.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QLabel>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
-#include <QPushButton>
+#include <QQuickItem>
+#include <QRasterWindow>
 #include <QScreen>
 #include <QTest>
 #include <QScopeGuard>
@@ -27,19 +27,40 @@ const char *const kChildRole = "PELLORI_TEST_SETTINGS_CHILD";
 // loop runs, and reports whether the loop returned.
 int runQuitChild(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     StoredPreferences prefs;
     SettingsWindow settings;
     settings.show(*prefs);
-    if (!QTest::qWaitForWindowExposed(settings.window()))
+    SettingsView *window = settings.window();
+    if (!QTest::qWaitForWindowExposed(window))
         return 2;
-    auto *quit = settings.window()->findChild<QPushButton *>(QStringLiteral("quit"));
-    QTimer::singleShot(0, quit, &QPushButton::click);
-    const int rc = QApplication::exec();
+    const QQuickItem *quit = window->item(QStringLiteral("quit"));
+    const QPoint at = quit->mapToScene(QPointF(quit->width() / 2, quit->height() / 2)).toPoint();
+    QTimer::singleShot(0, window, [window, at] { QTest::mouseClick(window, Qt::LeftButton, {}, at); });
+    const int rc = QGuiApplication::exec();
     fputs("event loop returned\n", stdout);
     return rc;
 }
+
+// Where the window manager put the frame: the window's place less the frame's extents.
+QPoint framePosition(const QWindow *window)
+{
+    const QMargins frame = window->frameMargins();
+    return window->position() - QPoint(frame.left(), frame.top());
+}
+
+bool isChecked(SettingsView *window, const QString &name)
+{
+    return window->item(name)->property("checked").toBool();
+}
+
+// A plain window of another application, drawn in one colour.
+class OtherWindow : public QRasterWindow
+{
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(QRect(QPoint(), size()), Qt::darkCyan); }
+};
 
 } // namespace
 
@@ -50,7 +71,7 @@ class TestSettingsWindow : public QObject
     static QList<SettingsView *> settingsWindows()
     {
         QList<SettingsView *> found;
-        for (QWidget *w : QApplication::topLevelWidgets())
+        for (QWindow *w : QGuiApplication::topLevelWindows())
             if (auto *view = qobject_cast<SettingsView *>(w))
                 found << view;
         return found;
@@ -61,7 +82,7 @@ class TestSettingsWindow : public QObject
     std::unique_ptr<SettingsWindow> m_settings;
 
     // Shows the window, creating it the first time, and returns it.
-    QWidget *show()
+    SettingsView *show()
     {
         m_settings->show(*m_prefs->preferences);
         return m_settings->window();
@@ -80,7 +101,7 @@ private slots:
         // ones: a window mapped while it still unmanages another can be left unmapped.
         QList<Desktop::WindowId> ids;
         for (SettingsView *view : settingsWindows())
-            if (view->testAttribute(Qt::WA_WState_Created))
+            if (view->handle())
                 ids << Desktop::WindowId(view->winId());
         m_settings.reset();
         qDeleteAll(settingsWindows());
@@ -96,13 +117,13 @@ private slots:
 
     void oneWindowHoweverOftenShown()
     {
-        QWidget *first = show();
+        SettingsView *first = show();
         QVERIFY(QTest::qWaitForWindowExposed(first));
         show();
         show();
         QCOMPARE(m_settings->window(), first);
         QCOMPARE(settingsWindows().size(), 1);
-        QCOMPARE(first->windowTitle(), QStringLiteral("Pellori Settings"));
+        QCOMPARE(first->title(), QStringLiteral("Pellori Settings"));
         const QByteArray wmName =
             Desktop::property(Desktop::WindowId(first->winId()), "_NET_WM_NAME", Desktop::atom("UTF8_STRING"));
         QCOMPARE(QString::fromUtf8(wmName), QStringLiteral("Pellori Settings"));
@@ -110,7 +131,7 @@ private slots:
 
     void closeButtonOnlyAndNotResizable()
     {
-        QWidget *window = show();
+        SettingsView *window = show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->minimumSize(), window->maximumSize());
 
@@ -145,20 +166,22 @@ private slots:
 
     void contentIsNeverCutOff()
     {
-        QWidget *window = show();
+        SettingsView *window = show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->width(), SettingsView::kWidth);
         QVERIFY(window->height() >= 260);
-        auto *help = window->findChild<QLabel *>(QStringLiteral("help"));
-        QVERIFY(help->height() >= help->heightForWidth(help->width()));
-        auto *quit = window->findChild<QPushButton *>(QStringLiteral("quit"));
-        const QRect quitRect(quit->mapTo(window, QPoint()), quit->size());
-        QVERIFY2(window->rect().contains(quitRect), "the Quit button lies inside the window");
+        // Every line of the help shows: the text is as high as its wrapped lines need.
+        const QQuickItem *help = window->item(QStringLiteral("help"));
+        QVERIFY(help->property("lineCount").toInt() >= 2);
+        QVERIFY(help->height() >= help->property("contentHeight").toReal());
+        const QQuickItem *quit = window->item(QStringLiteral("quit"));
+        const QRectF quitRect = quit->mapRectToScene(QRectF(0, 0, quit->width(), quit->height()));
+        QVERIFY2(QRectF(QPointF(), window->size()).contains(quitRect), "the Quit button lies inside the window");
     }
 
     void centredOnceThenKeptWhereTheUserLeftIt()
     {
-        QWidget *window = show();
+        SettingsView *window = show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QPoint screenCentre = window->screen()->availableGeometry().center();
         QTRY_VERIFY_WITH_TIMEOUT((window->geometry().center() - screenCentre).manhattanLength() <= 40, 20000);
@@ -166,7 +189,7 @@ private slots:
         const QPoint moved(120, 150);
         QTRY_VERIFY_WITH_TIMEOUT(Desktop::isFramed(Desktop::WindowId(window->winId())), 20000);
         Desktop::moveFrame(Desktop::WindowId(window->winId()), moved);
-        QTRY_COMPARE_WITH_TIMEOUT(window->pos(), moved, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(framePosition(window), moved, 20000);
 
         Desktop::closeFromWindowManager(Desktop::WindowId(window->winId()));
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
@@ -178,23 +201,23 @@ private slots:
 
         show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_COMPARE_WITH_TIMEOUT(window->pos(), moved, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(framePosition(window), moved, 20000);
         QCOMPARE(settingsWindows().size(), 1);
-        QVERIFY(!window->findChild<QAbstractButton *>(QStringLiteral("modeSwitch.music"))->isChecked());
-        QVERIFY(!window->findChild<QCheckBox *>(QStringLiteral("componentCheck.airdrop"))->isChecked());
-        QVERIFY(window->findChild<QCheckBox *>(QStringLiteral("componentCheck.shelf"))->isChecked());
+        QVERIFY(!isChecked(window, QStringLiteral("modeSwitch.music")));
+        QVERIFY(!isChecked(window, QStringLiteral("componentCheck.airdrop")));
+        QVERIFY(isChecked(window, QStringLiteral("componentCheck.shelf")));
     }
 
     void everyShowRaisesAndFocusesIt()
     {
-        QWidget *window = show();
+        SettingsView *window = show();
         QVERIFY(QTest::qWaitForWindowActive(window));
 
-        auto other = std::make_unique<QWidget>();
-        other->setWindowTitle(QStringLiteral("another window"));
+        auto other = std::make_unique<OtherWindow>();
+        other->setTitle(QStringLiteral("another window"));
         other->setGeometry(window->geometry().adjusted(-20, -20, 20, 20));
         other->show();
-        other->activateWindow();
+        other->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(other.get()));
         const Desktop::WindowId otherId = Desktop::WindowId(other->winId());
         const auto forget = qScopeGuard([&] {
@@ -231,7 +254,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet(kChildRole))
         return runQuitChild(argc, argv);
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     TestSettingsWindow test;
     return QTest::qExec(&test, argc, argv);
 }

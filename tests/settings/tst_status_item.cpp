@@ -5,11 +5,12 @@
 #include "support/FakeStatusNotifierWatcher.h"
 
 #include "app/StatusItem.h"
+#include "platform/linux/PlatformTray.h"
 #include "ui/Symbols.h"
 #include "settings/SettingsView.h"
 #include "settings/SettingsWindow.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <algorithm>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -20,12 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QSystemTrayIcon>
 #include <QTest>
 
 namespace {
@@ -35,10 +34,10 @@ const char *const kChildRole = "PELLORI_TEST_TRAY_CHILD";
 // The child process of quitPelloriEndsTheProcess: a tray icon, and word when the event loop returns.
 int runTrayChild(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     StatusItem item;
-    const int rc = QApplication::exec();
+    const int rc = QGuiApplication::exec();
     fputs("event loop returned\n", stdout);
     return rc;
 }
@@ -194,7 +193,7 @@ class TestStatusItem : public QObject
     static QList<SettingsView *> settingsWindows()
     {
         QList<SettingsView *> found;
-        for (QWidget *w : QApplication::topLevelWidgets())
+        for (QWindow *w : QGuiApplication::topLevelWindows())
             if (auto *view = qobject_cast<SettingsView *>(w))
                 found << view;
         return found;
@@ -258,7 +257,7 @@ private slots:
         QSignalSpy chosen(m_item.get(), &StatusItem::openSettings);
         m_host->click(m_service, settings);
         QTRY_VERIFY_WITH_TIMEOUT(m_settings->window() && m_settings->window()->isVisible(), 20000);
-        QWidget *window = m_settings->window();
+        SettingsView *window = m_settings->window();
         QVERIFY(QTest::qWaitForWindowActive(window));
 
         window->close();
@@ -369,12 +368,12 @@ private slots:
     void iconFollowsTheDesktopsTextColour()
     {
         QFETCH(QColor, text);
-        const QPalette saved = QApplication::palette();
-        const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
+        const QPalette saved = QGuiApplication::palette();
+        const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(saved); });
         QPalette palette = saved;
         palette.setColor(QPalette::WindowText, text);
-        QApplication::setPalette(palette);
-        const auto icon = [&] { return m_item->trayIcon()->icon().pixmap(QSize(18, 18)).toImage(); };
+        QGuiApplication::setPalette(palette);
+        const auto icon = [&] { return m_item->currentIcon().pixmap(QSize(18, 18)).toImage(); };
         QTRY_COMPARE_WITH_TIMEOUT(inkOf(icon()), text.name(), 20000);
         QCOMPARE(rimOf(icon()), StatusItem::rimColor(text).name());
         QCOMPARE(icon().size(), QSize(18, 18));
@@ -388,9 +387,13 @@ private slots:
                                                            QStringLiteral("Activate"));
         call << 700 << 10;
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tray-host")).asyncCall(call);
-        QTRY_VERIFY_WITH_TIMEOUT(m_item->menu()->isVisible(), 20000);
-        QCOMPARE(QApplication::activePopupWidget(), m_item->menu());
-        m_item->menu()->close();
+        const auto menu = [&] { return m_item->platformTray()->popupMenu(); };
+        QTRY_VERIFY_WITH_TIMEOUT(menu() && menu()->isVisible(), 20000);
+        QVERIFY(menu()->flags() & Qt::Popup);
+        QCOMPARE(menu()->shownEntries(),
+                 (QStringList{"Hover the notch to open", "", "Settings\u2026", "Quit Pellori"}));
+        QTest::keyClick(menu(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu(), 20000);
     }
 
     // The shortcuts the menu shows work while it is open.
@@ -405,17 +408,17 @@ private slots:
     {
         QFETCH(int, key);
         QFETCH(QString, entry);
-        QAction *action = nullptr;
-        for (QAction *candidate : m_item->menu()->actions())
-            if (candidate->text() == entry)
-                action = candidate;
-        QVERIFY(action);
-        QSignalSpy triggered(action, &QAction::triggered);
-        m_item->menu()->popup(QPoint(700, 10));
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activePopupWidget(), m_item->menu(), 20000);
-        QTest::keyClick(m_item->menu(), Qt::Key(key), Qt::ControlModifier);
+        PlatformTray *tray = m_item->platformTray();
+        QSignalSpy triggered(tray, &PlatformTray::triggered);
+        tray->popUpMenu(QPoint(700, 10));
+        PopupMenu *menu = tray->popupMenu();
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const qsizetype index = menu->shownEntries().indexOf(entry);
+        QVERIFY(index >= 0);
+        QTest::keyClick(menu, Qt::Key(key), Qt::ControlModifier);
         QCOMPARE(triggered.count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_item->menu()->isVisible(), 20000);
+        QCOMPARE(triggered.first().first().toInt(), index);
+        QTRY_VERIFY_WITH_TIMEOUT(!tray->popupMenu(), 20000);
         if (m_settings->window())
             m_settings->window()->close();
     }
@@ -454,7 +457,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet(kChildRole))
         return runTrayChild(argc, argv);
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     TestStatusItem test;
     return QTest::qExec(&test, argc, argv);
 }

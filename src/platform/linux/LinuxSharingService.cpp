@@ -7,7 +7,6 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
-#include <QMenu>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
@@ -208,15 +207,16 @@ void LinuxSharingService::offer(QList<Device> devices, const QStringList &files)
 void LinuxSharingService::choose(const QList<Device> &devices, const QStringList &files)
 {
     delete m_menu;
-    auto *menu = new QMenu;
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QStringList names;
+    for (const Device &device : devices)
+        names << (device.name.isEmpty() ? device.id : device.name);
+    auto *menu = new PopupMenu(names);
     menu->setObjectName(QStringLiteral("shareMenu"));
-    for (const Device &device : devices) {
-        // An ampersand in a name is no shortcut mark.
-        QString text = device.name.isEmpty() ? device.id : device.name;
-        QAction *action = menu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
-        connect(action, &QAction::triggered, this, [this, device, files] { send(device, files); });
-    }
+    connect(menu, &PopupMenu::picked, this, [this, menu, devices, files](int index) {
+        menu->deleteLater();
+        send(devices.at(index), files);
+    });
+    connect(menu, &PopupMenu::dismissed, menu, &QObject::deleteLater);
     m_menu = menu;
     menu->popup(QCursor::pos());
     report("share menu devices=" + QByteArray::number(devices.size()));

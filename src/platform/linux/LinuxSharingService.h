@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/SharingService.h"
+#include "platform/linux/PopupMenu.h"
 
 #include <QDBusConnection>
-#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -25,7 +25,7 @@ public:
     void perform(const QList<QUrl> &urls) override;
 
     // The menu of devices while it is up, for tests.
-    QMenu *menu() const { return m_menu; }
+    PopupMenu *menu() const { return m_menu; }
 
     enum class Daemon { kdeConnect, gsConnect };
     struct Device {
@@ -51,5 +51,5 @@ private:
     QDBusConnection m_bus;
     int m_timeoutMs;
     bool m_debug;
-    QPointer<QMenu> m_menu;
+    QPointer<PopupMenu> m_menu;
 };
