@@ -272,7 +272,7 @@ void MusicController::loadArtwork(const std::optional<QUrl> &url)
     if (!url)
         return;
     QPointer<MusicController> self(this);
-    const QUrl requested = *url;
+    const QUrl &requested = *url;
     m_artworkLoader.load(requested, [self, requested](std::optional<QByteArray> data) {
         if (!self || !data)
             return;

@@ -133,7 +133,7 @@ std::optional<QStringList> FileShelfStore::decode(const QByteArray &bytes)
     const QJsonArray array = doc.array();
     QStringList paths;
     paths.reserve(array.size());
-    for (const QJsonValue &value : array) {
+    for (const QJsonValue value : array) {
         if (!value.isString())
             return std::nullopt;
         paths.append(value.toString());

@@ -208,6 +208,7 @@ QSGNode *BottomRoundedRectangle::updatePaintNode(QSGNode *node, UpdatePaintNodeD
     if (!shape)
         shape = new ShapeNode;
     std::vector<bool> pictured;
+    pictured.reserve(parts.size());
     for (const Piece &part : parts)
         pictured.push_back(!part.source.isEmpty());
     if (pictured != shape->pictured)
