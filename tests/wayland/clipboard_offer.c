@@ -79,6 +79,8 @@ int main(int argc, char **argv)
     struct wl_registry *registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registry_listener, NULL);
     wl_display_roundtrip(display);
+    // What it bound outlives it.
+    wl_registry_destroy(registry);
     if (!manager || !seat) {
         fprintf(stderr, "clipboard_offer: the compositor offers no data control\n");
         return 1;

@@ -162,6 +162,8 @@ int main(int argc, char **argv)
     struct wl_registry *registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registry_listener, NULL);
     wl_display_roundtrip(display);
+    // What it bound outlives it.
+    wl_registry_destroy(registry);
     int ready = 0;
 #ifdef HAVE_FAKE_INPUT
     if (fake) {
