@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owns the clipboard as a native Wayland program would, with the types and values given, through
 // the compositor's data control (as wl-copy does, but with several types at once: a password
 // manager offers its text beside its secret mark). Prints "ready" once the compositor has the

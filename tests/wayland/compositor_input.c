@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand on the compositor's pointer and keyboard in Wayland tests, driven by lines on standard
 // input, each answered with "ok" once the compositor has handled it. wlroots compositors take a
 // zwlr_virtual_pointer_v1 device (keys go through wtype there); KWin takes its fake input.
