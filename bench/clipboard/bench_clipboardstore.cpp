@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a tick of the clipboard history costs: an idle one, and one that records a large text.
 #include "support/FakePasteboard.h"
 #include "support/ManualClock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clipboard history over the X11 pasteboard, with xclip owning large texts: what a tick costs
 // the main thread, and how long it stays blocked while another client reads our copy back.
 #include "support/CountingPasteboard.h"

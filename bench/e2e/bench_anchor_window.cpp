@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The anchor the program's memory is measured against: a bare Qt Quick window, drawn by the same
 // software scene graph the program picks here. "modules" also loads the Qt Quick modules the
 // program's views import, so the difference is the program's own. Prints "shown" once exposed.

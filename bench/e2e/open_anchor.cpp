@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the card's open and close: a bare Qt Quick window of the open panel's size,
 // borderless and blended like the panel, whose one rounded rectangle grows from the closed
 // strip to the open card and back in the same time. It draws as the program does on a machine

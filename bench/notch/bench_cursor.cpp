@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controller's share of every pointer movement on the desktop, in the three states it meets.
 #include "support/ControllerFixture.h"
 

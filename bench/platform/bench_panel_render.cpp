@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open animation as the scene graph renders it, against an anchor: a bare Qt Quick window of
 // the same size that animates a card inside itself. Per open: render cost (synchronising and
 // rendering, on whichever thread does it), main-thread blocking (the part of it the main thread

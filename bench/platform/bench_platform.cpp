@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hot paths of the X11 platform layer. Needs an X server with XInput2 (scripts/xsession):
 //   DISPLAY=:N build/bench/platform/bench_platform
 #include "desktop/Desktop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What opening the files page costs with a long shelf: the time until its first frame is on
 // screen, the longest main-loop gap, and the memory it takes. Anchor: the same page over an
 // empty shelf, measured in the same run.

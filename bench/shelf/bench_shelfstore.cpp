@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a long shelf at start: the store against the anchor of reading and parsing the same
 // file alone, which any load pays. The files exist (empty, in one temporary folder).
 #include "shelf/FileShelfStore.h"

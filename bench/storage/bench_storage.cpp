@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the checked save costs against QSaveFile's (the anchor, run alongside): the same bytes,
 // the same folder. The checked save also syncs the file and its folder to the disk.
 #include "model/Storage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The to-do list at 10,000 tasks: loading the file, adding to it, and scrolling the page.
 #include "support/ControllerFixture.h"
 #include "support/ViewItems.h"

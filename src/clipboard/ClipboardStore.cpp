@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ClipboardStore.h"
 
 #include "platform/Clock.h"
@@ -332,7 +333,7 @@ std::optional<QList<ClipboardStore::Entry>> ClipboardStore::decode(const QByteAr
     const QJsonArray array = document.array();
     QList<Entry> entries;
     entries.reserve(array.size());
-    for (const QJsonValue &value : array) {
+    for (const QJsonValue value : array) {
         const QJsonValue id = value.toObject().value(QLatin1String("id"));
         const QJsonValue text = value.toObject().value(QLatin1String("text"));
         const auto uuid = id.isString() ? StoredText::parseId(id.toString()) : std::nullopt;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QAbstractListModel>
@@ -32,7 +33,7 @@ public:
 
     static constexpr int limit = 20;
     // Longer texts (in UTF-8) are not recorded; the copy itself is left alone.
-    static constexpr qsizetype maximumTextBytes = 1024 * 1024;
+    static constexpr qsizetype maximumTextBytes = qsizetype{1024} * 1024;
     static const QStringList privateTypes;
 
     // An empty path means the default file in the per-user folder; no `write`, the atomic

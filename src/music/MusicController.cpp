@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "MusicController.h"
 
 #include "platform/ArtworkLoader.h"
@@ -272,7 +273,7 @@ void MusicController::loadArtwork(const std::optional<QUrl> &url)
     if (!url)
         return;
     QPointer<MusicController> self(this);
-    const QUrl requested = *url;
+    const QUrl &requested = *url;
     m_artworkLoader.load(requested, [self, requested](std::optional<QByteArray> data) {
         if (!self || !data)
             return;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "NotchController.h"
 
 #include "clipboard/ClipboardStore.h"
@@ -93,6 +94,9 @@ NotchController::~NotchController()
 {
     if (m_moduleUnsaved)
         rememberModule();
+    // The panel first, while the timers live: its pages' teardown can unpin the card, which looks
+    // at the pointer again. reset() empties m_panel before the delete, so that look stops at once.
+    m_panel.reset();
     for (EventMonitors::Token token : m_monitors)
         m_services.monitors.removeMonitor(token);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -30,6 +31,7 @@ public:
     // (also for this program's own writes, and now and then for nothing); it replaces the one
     // given before, and an empty function ends the calls. False when this pasteboard cannot
     // tell: the count must then be polled.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): a sink, which overrides move from
     virtual bool setChangeHandler(Changed /*changed*/) { return false; }
     // Asks the current owner for its types and, when `wantsText` agrees, its plain text. A text
     // longer than `maximumTextBytes` in UTF-8 may be left unread (it then comes back absent).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -14,5 +15,6 @@ public:
     // Asks to be told when an application may have started or ended, so that nothing need look
     // while none runs. `changed` runs on the main thread soon after; it replaces the one given
     // before. False when this cannot tell: then only looking finds out.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): a sink, which overrides move from
     virtual bool setChangeHandler(Changed /*changed*/) { return false; }
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileShelfStore.h"
 
 #include "model/Storage.h"
@@ -193,7 +194,7 @@ std::optional<QStringList> decodeJson(const QByteArray &bytes)
     const QJsonArray array = doc.array();
     QStringList paths;
     paths.reserve(array.size());
-    for (const QJsonValue &value : array) {
+    for (const QJsonValue value : array) {
         if (!value.isString())
             return std::nullopt;
         paths.append(value.toString());

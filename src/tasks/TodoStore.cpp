@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TodoStore.h"
 
 #include "model/StoredText.h"
@@ -115,7 +116,7 @@ std::optional<QList<Todo>> TodoStore::decode(const QByteArray &bytes)
     const QJsonArray array = document.array();
     QList<Todo> todos;
     todos.reserve(array.size());
-    for (const QJsonValue &value : array) {
+    for (const QJsonValue value : array) {
         if (!value.isObject())
             return std::nullopt;
         const QJsonObject object = value.toObject();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "BottomRoundedRectangle.h"
 
 #include <QPainter>
@@ -208,6 +209,7 @@ QSGNode *BottomRoundedRectangle::updatePaintNode(QSGNode *node, UpdatePaintNodeD
     if (!shape)
         shape = new ShapeNode;
     std::vector<bool> pictured;
+    pictured.reserve(parts.size());
     for (const Piece &part : parts)
         pictured.push_back(!part.source.isEmpty());
     if (pictured != shape->pictured)

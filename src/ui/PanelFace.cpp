@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PanelFace.h"
 
 PanelFace::PanelFace(QQuickItem *parent) : QQuickItem(parent) {}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ShapeShadow.h"
 
 #include "BottomRoundedRectangle.h"
@@ -261,7 +262,7 @@ QImage ShapeShadow::render(QSize pixels, qreal dpr) const
         const uchar *src = mask.constScanLine(y);
         auto *dst = reinterpret_cast<QRgb *>(tinted.scanLine(y));
         for (int x = 0; x < pixels.width(); ++x) {
-            const uint a = src[x];
+            const int a = src[x];
             if (a != 0)
                 dst[x] = qRgba((qRed(colour) * a + 127) / 255, (qGreen(colour) * a + 127) / 255,
                                (qBlue(colour) * a + 127) / 255, (qAlpha(colour) * a + 127) / 255);

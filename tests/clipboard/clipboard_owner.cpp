@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owns the CLIPBOARD selection until it is killed, the way a password manager or an editor would.
 // Usage: clipboard_owner [--secret | --hint VALUE] [--format TYPE] [--repeat N] [--hang] TEXT
 //   --secret       adds x-kde-passwordManagerHint = secret

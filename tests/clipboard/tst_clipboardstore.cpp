@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/FakePasteboard.h"
 #include "support/ManualClock.h"
 #include "clipboard/ClipboardStore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clipboard history's writer thread: the newest state wins, every write is one whole state,
 // and nothing submitted is lost when the writer goes away.
 #include "clipboard/HistoryWriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 pasteboard against a real X server, with other processes owning the clipboard.
 #include "support/CountingPasteboard.h"
 #include "support/ManualClock.h"

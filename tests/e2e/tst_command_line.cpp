@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: --help and --version answer and exit without a display or a file.
 #include <QDir>
 #include <QDirIterator>

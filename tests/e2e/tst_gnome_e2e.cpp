@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Under GNOME Shell on X11, with its real top bar: the strip hangs just below the bar, the bar's
 // clock still opens the date menu, the card opens below the bar and closes when the hand leaves,
 // the tray icon shows on the black bar, and the strip stays above a full-screen window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real players on the test's own bus. Of one stopped and one playing, the music page shows the
 // playing one and its play/pause button drives that one, whichever name the bus sorts first; and it
 // shows each player's cover.

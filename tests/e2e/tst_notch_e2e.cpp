@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program on the 3024 × 1964 panel of a 14" MacBook Pro whose notch rows are shown, as
 // a fixture device tree and module parameter tell it: at scale 1 and at QT_SCALE_FACTOR=2.
 #include "desktop/PelloriProcess.h"

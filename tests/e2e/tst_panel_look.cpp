@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the panel shows of the desktop behind it, with no compositor and with one: over a root
 // window of a known colour, only the strip and the card's own outline are drawn.
 #include "desktop/PelloriProcess.h"

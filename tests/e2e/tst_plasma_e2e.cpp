@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Under KDE Plasma on X11 with the panel a new user gets, along the bottom: the strip stays at
 // the screen's top edge, and both the closed strip's handle and the tray icon in Plasma's system
 // tray show, as pixels that differ visibly from the same spots without Pellori.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings as a user reaches them in the running program: the tray menu's "Settings…" window
 // and its switches, and the page behind the panel's gear with a mode's detail page.
 #include "desktop/PelloriProcess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AirDrop zone against real KDE Connect daemons: two of them on a network of their own
 // (tests/support/kdeconnect-peers), the program on the first one's bus. Files dropped on the zone,
 // or the whole shelf on a click, arrive in the second one's download folder; with no paired

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AirDrop zone of the running program with two devices in reach: the menu of devices comes up
 // at the pointer above the card, and the one picked by hand gets the shelf. The daemon is the
 // test's own (tests/platform/FakeKdeConnect.h) on the test's bus: three real daemons would be

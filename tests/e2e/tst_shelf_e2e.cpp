@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files mode of the running program, driven by hand: files dragged from another application
 // onto the closed notch, a chip dragged out to another application, a chip double-clicked.
 #include "desktop/PelloriProcess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One Pellori per session: a second start shows the first one's settings window and exits, with
 // or without a session bus, and once the first is gone the next start takes its place.
 #include "desktop/PelloriProcess.h"

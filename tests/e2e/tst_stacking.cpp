@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strip stays above a full-screen window mapped after the program started, with a window
 // manager that does not keep it there (xfwm4) and with none at all; hovering still opens the
 // card above that window. Built twice, for each of the two desktops.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files dragged in from a GTK application, Debian's Thunar: GTK's drag sources keep each
 // window's shapes and refresh them only when told, so a panel that grows without saying so
 // takes the drop on the strip's old outline at most.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strip and a desktop panel along the top edge, Xfce's: below the panel while there is one,
 // at the top edge when the panel is elsewhere or gone, followed as it comes and goes.
 #include "desktop/PelloriProcess.h"

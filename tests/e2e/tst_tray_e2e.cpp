@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon in real tray hosts from the desktop: trayer (XEmbed) and the panel of the xfce
 // desktop with its status tray (StatusNotifierItem). Left and right clicks open the menu,
 // "Settings…" opens the window and "Quit Pellori" ends the program, from the mouse and the keys.

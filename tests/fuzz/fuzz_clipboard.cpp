@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // clipboard.json through the store itself: it loads the file, saves what it loaded, and the file
 // then reads back as the history in memory; a file it cannot read is set aside unchanged. Then
 // any text copied back survives the store's save.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A player's status reply: any text parses without harm into a track whose time texts are sane,
 // and the track, written back as a reply, parses to the same track.
 #include "FuzzCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pellori.json through QSettings and its JSON format: whatever the file holds, every key read from
 // it is written back by the next save and reads back the same in a new QSettings; a file that is
 // not a JSON object is set aside unchanged. The preferences over it stay consistent.

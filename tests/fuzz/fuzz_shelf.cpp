@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shelf.json: whatever a file holds, it reads as Qt's JSON parser reads it, and the paths read
 // from it save and read back the same; and any path text at all survives.
 #include "FuzzCheck.h"

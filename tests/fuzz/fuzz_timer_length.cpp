@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The typed timer length: any text is refused or gives whole seconds from 1 to 99 hours, and the
 // length as the timer shows it types back to the same length.
 #include "FuzzCheck.h"

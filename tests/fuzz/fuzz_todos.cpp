@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // todos.json: whatever a file holds, the list loaded from it saves and loads back the same; and
 // any title at all survives a save and a load.
 #include "FuzzCheck.h"

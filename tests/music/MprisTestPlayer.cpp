@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small MPRIS player for the script runner's tests. It owns the bus name given on the command
 // line and answers the player interface from its arguments:
 //   --name NAME          bus name suffix (org.mpris.MediaPlayer2.NAME)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/LinuxArtworkLoader.h"
 #include "support/ManualClock.h"
 

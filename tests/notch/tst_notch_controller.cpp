@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "NotchHarness.h"
 
 #include <QSignalSpy>
@@ -252,6 +253,30 @@ private slots:
         f->monitors.moveTo(kFarAway);
         f->clock.advance(0.2);
         QVERIFY(!f->controller.isOpen());
+    }
+
+    // A page that had the card pinned unpins it as the panel goes with the controller; that must
+    // start nothing on a controller half torn down (the sanitized build sees any use after free).
+    void teardownThatUnpinsStartsNothing()
+    {
+        auto f = startedFixture();
+        hoverOpen(*f);
+        settle(*f);
+        f->controller.setPinned(true);
+        f->monitors.moveTo(kFarAway);
+        f->clock.advance(1);
+        QVERIFY(f->controller.isOpen());
+
+        int startedInTeardown = -1;
+        ManualClock &clock = f->clock;
+        NotchController &controller = f->controller;
+        panelOf(*f).onDestroyed = [&] {
+            const int before = clock.pendingTimers();
+            controller.setPinned(false);
+            startedInTeardown = clock.pendingTimers() - before;
+        };
+        f.reset();
+        QCOMPARE(startedInTeardown, 0);
     }
 
     // The pointer that went away while the card was pinned counts once it is unpinned, without

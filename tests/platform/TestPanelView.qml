@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
 // A stand-in root view for the platform tests: an opaque card with one text field, drawn at

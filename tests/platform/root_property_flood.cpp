@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rewrites a property of the root window over and over, as a hostile or broken client would.
 // Usage: root_property_flood NAME TYPE VALUES TIMES [LAST...]
 //   NAME    the property (_NET_WORKAREA, _NET_SUPPORTED)

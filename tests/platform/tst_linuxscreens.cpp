@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/LinuxScreens.h"
 #include "platform/linux/ScreenCoordinates.h"
 #include "notch/NotchGeometry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sharing service against a KDE Connect daemon of the test's own on a private bus, which
 // answers as the real one does (or does not answer), and the menu of devices on a real X server.
 #include "FakeKdeConnect.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PanelUnderTest.h"
 #include "desktop/Desktop.h"
 #include "platform/linux/ScreenCoordinates.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instance guard without a session bus: where its lock goes (never a folder someone else can
 // reach), that it never reports a claim it did not make, and that its socket serves a few short
 // lines at a time whatever its peers do.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changes of the root's work area held back by the throttle still reach Qt, the newest last.
 #include "platform/linux/X11EventThrottle.h"
 

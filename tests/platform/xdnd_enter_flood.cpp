@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drag source that enters a window over and over with a long list of types, as a hostile or
 // broken client would. Usage: xdnd_enter_flood WINDOW TYPES ROUNDS
 // Each round is an XdndEnter that points at a TYPES long XdndTypeList (text/uri-list among

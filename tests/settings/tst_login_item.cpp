@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting at login as the desktop sees it: the settings window's switch writes and removes an
 // XDG autostart entry that the freedesktop tools accept and that launches exactly this program.
 #include "SettingsCases.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-panel settings page: four mode rows that show the preferences as they are after every
 // click, a detail page per mode with more than one component, the hover tint, and the page that
 // always opens on the mode list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings window's content: every control shows the preferences as they are after each
 // click, normalisation included, and the fixed texts are the ones the user reads.
 #include "SettingsCases.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings window on a real X server with a window manager: one window for the whole run,
 // centred once, closed by its close button and brought back where it was, never resizable, and
 // its Quit button ends the process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon on a private session bus with a tray host: it registers, its menu reads as the
 // four entries a host shows, choosing "Settings…" opens the one settings window and choosing
 // "Quit Pellori" ends the process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon in an XEmbed tray (trayer, with no StatusNotifierItem host on the bus): every
 // click on it opens the menu, also one that comes within the double-click time of the last.
 #include "app/StatusItem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Another application for the drag-and-drop tests: one window that, when told, drags file URLs
 // out of itself (on the next button press in it), and that takes any drop, reporting what it got.
 //

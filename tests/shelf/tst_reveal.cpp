@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ShelfPeers.h"
 #include "ShelfPage.h"
 #include "platform/linux/LinuxWorkspace.h"

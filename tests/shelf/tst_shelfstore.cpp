@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shelf/FileShelfStore.h"
 #include "support/FakeSharingService.h"
 #include "support/FileMode.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drag and drop between two programs on a real X server: files dragged from another
 // application onto the panel's drop target, and a shelf chip dragged out to another application.
 #include "ShelfPeers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full disk for tests that cannot mount a small file system, loaded with LD_PRELOAD. Writes to
 // regular files under $PELLORI_ENOSPC_DIR share $PELLORI_ENOSPC_FREE bytes of space (unset or
 // negative: no limit); past it a write is cut short, then fails with ENOSPC, as a full disk does.

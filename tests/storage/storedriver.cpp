@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the four stores for the tests that need another process: a restart, or one to kill.
 //   storedriver show NAME PATH ITEMS   loads one store and prints what it holds, as a JSON array
 //   storedriver load FOLDER ITEMS      loads all four stores from FOLDER and exits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/EventMonitors.h"
@@ -7,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // Fakes of the panel's platform services for unit tests of the program objects.
@@ -133,6 +135,14 @@ public:
     QSizeF notchSize;     // the last notch the screens gave
     bool isRealNotch = false;
     int notchSets = 0;
+    // Runs as the panel goes, as its pages' teardown does.
+    std::function<void()> onDestroyed;
+
+    ~FakePanel() override
+    {
+        if (onDestroyed)
+            onDestroyed();
+    }
 
     QRectF frame() const override { return frameValue; }
     void setNotch(QSizeF size, bool real) override

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QDBusArgument>
@@ -51,9 +52,13 @@ public:
             QVariantMap childProperties;
             node.beginStructure();
             node >> childId >> childProperties;
+            node.endStructure();
             if (childProperties.value(QStringLiteral("label")).toString() == label)
                 found = childId;
         }
+        // Each begin has its end, or the reader behind it is never freed.
+        root.endArray();
+        root.endStructure();
         return found;
     }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owns the clipboard as a native Wayland program would, with the types and values given, through
 // the compositor's data control (as wl-copy does, but with several types at once: a password
 // manager offers its text beside its secret mark). Prints "ready" once the compositor has the
@@ -79,6 +80,8 @@ int main(int argc, char **argv)
     struct wl_registry *registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registry_listener, NULL);
     wl_display_roundtrip(display);
+    // What it bound outlives it.
+    wl_registry_destroy(registry);
     if (!manager || !seat) {
         fprintf(stderr, "clipboard_offer: the compositor offers no data control\n");
         return 1;

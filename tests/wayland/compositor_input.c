@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand on the compositor's pointer and keyboard in Wayland tests, driven by lines on standard
 // input, each answered with "ok" once the compositor has handled it. wlroots compositors take a
 // zwlr_virtual_pointer_v1 device (keys go through wtype there); KWin takes its fake input.
@@ -162,6 +163,8 @@ int main(int argc, char **argv)
     struct wl_registry *registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registry_listener, NULL);
     wl_display_roundtrip(display);
+    // What it bound outlives it.
+    wl_registry_destroy(registry);
     int ready = 0;
 #ifdef HAVE_FAKE_INPUT
     if (fake) {

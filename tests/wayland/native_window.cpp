@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A plain native Wayland window, maximised, for clicks in another program's window where foot
 // cannot run (foot 1.13 divides by the output's physical size, which KWin's virtual output lacks).
 // Prints "shown" once the compositor has shown it, and "motion X Y" for each pointer motion over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pellori in a GNOME Wayland session (headless GNOME Shell, its top bar, Xwayland), started as a
 // session starts it: through Xwayland, mutter having no layer shell. The pointer and keys are
 // mutter's own, moved through its remote desktop service; Xwayland hears of them only while they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "LinuxArtworkLoader.h"
 
 #include "platform/Clock.h"
@@ -217,7 +218,7 @@ void LinuxArtworkLoader::loadHttp(const QUrl &url, Done done)
             refuse();
     });
     connect(reply, &QNetworkReply::readyRead, reply, take);
-    connect(reply, &QNetworkReply::finished, this, [reply, state, done, take] {
+    connect(reply, &QNetworkReply::finished, this, [reply, state, done = std::move(done), take] {
         state->deadline.reset();
         reply->deleteLater();
         // An HTTP answer carries its body whatever its status; a broken transfer carries nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/ArtworkLoader.h"
@@ -16,10 +17,10 @@ class LinuxArtworkLoader : public QObject, public ArtworkLoader
 {
     Q_OBJECT
 public:
-    static constexpr qint64 maximumBytes = 8 * 1024 * 1024;
+    static constexpr qint64 maximumBytes = qint64{8} * 1024 * 1024;
     static constexpr double timeoutSeconds = 10.0;
     // What the network layer may hold for us at a time, and what one read takes.
-    static constexpr qint64 chunkBytes = 64 * 1024;
+    static constexpr qint64 chunkBytes = qint64{64} * 1024;
 
     explicit LinuxArtworkLoader(Clock &clock, QObject *parent = nullptr);
     void load(const QUrl &url, Done done) override;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/MusicScripts.h"
@@ -21,8 +22,8 @@ public:
     static constexpr qsizetype maximumTextLength = 4096;
     // A cover address longer than this is dropped; a cut address would name something else.
     // data: addresses carry the image itself and may be longer.
-    static constexpr qsizetype maximumUrlLength = 16 * 1024;
-    static constexpr qsizetype maximumDataUrlLength = 2 * 1024 * 1024;
+    static constexpr qsizetype maximumUrlLength = qsizetype{16} * 1024;
+    static constexpr qsizetype maximumDataUrlLength = qsizetype{2} * 1024 * 1024;
     // No status reply is longer: two texts, one address and four short fields with their tabs.
     static constexpr qsizetype maximumReplyLength = 2 * maximumTextLength + maximumDataUrlLength + 256;
 

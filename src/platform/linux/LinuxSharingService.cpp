@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "LinuxSharingService.h"
 
 #include <QCursor>
@@ -162,7 +163,7 @@ void LinuxSharingService::askGsConnect(const QStringList &files)
 }
 
 // Only the devices whose share plugin is loaded take files (the user may have turned it off).
-void LinuxSharingService::devicesFound(QList<Device> devices, const QStringList &files)
+void LinuxSharingService::devicesFound(const QList<Device> &devices, const QStringList &files)
 {
     if (devices.isEmpty()) {
         report("share unavailable");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/SharingService.h"
@@ -42,7 +43,7 @@ signals:
 
 private:
     void askGsConnect(const QStringList &files);
-    void devicesFound(QList<Device> devices, const QStringList &files);
+    void devicesFound(const QList<Device> &devices, const QStringList &files);
     void offer(QList<Device> devices, const QStringList &files);
     void choose(const QList<Device> &devices, const QStringList &files);
     void send(const Device &device, const QStringList &files);

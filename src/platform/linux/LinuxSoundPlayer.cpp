@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "LinuxSoundPlayer.h"
 
 #include "sound/SoundModule.h"
@@ -37,7 +38,7 @@ QString LinuxSoundPlayer::soundFile(const QString &name)
         return {};
     // $XDG_DATA_HOME first, then $XDG_DATA_DIRS, as the sound theme lookup goes.
     for (const char *extension : {".oga", ".ogg", ".wav"}) {
-        const QString found = QStandardPaths::locate(
+        QString found = QStandardPaths::locate(
             QStandardPaths::GenericDataLocation,
             QStringLiteral("sounds/freedesktop/stereo/") + theme + QLatin1String(extension));
         if (!found.isEmpty())

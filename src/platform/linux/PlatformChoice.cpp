@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PlatformChoice.h"
 
 #include "platform/linux/wayland/LayerShell.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Chooses Qt's window-system plugin before the application object exists. In a Wayland session

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SingleInstance.h"
 
 #include "platform/Clock.h"
@@ -109,7 +110,7 @@ QString SingleInstance::objectPath(const QString &appId)
 QString SingleInstance::guardFolder(const QString &runtimeFolder, const QString &ownCacheFolder)
 {
     // Cleaned, so that a trailing slash cannot make lstat() follow a link.
-    const QString runtime = runtimeFolder.isEmpty() ? QString() : QDir::cleanPath(runtimeFolder);
+    QString runtime = runtimeFolder.isEmpty() ? QString() : QDir::cleanPath(runtimeFolder);
     if (isPrivateFolder(runtime))
         return runtime;
     const QString own = ownCacheFolder.isEmpty() ? QString() : QDir::cleanPath(ownCacheFolder);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "X11SelectionReader.h"
 
 #include <xcb/xcb.h>
@@ -108,7 +109,7 @@ std::optional<QList<QByteArray>> X11SelectionReader::targets()
                                                      nullptr));
     if (!owner || owner->owner == XCB_NONE)
         return std::nullopt;
-    const std::optional<QByteArray> list = value("TARGETS", 64 * 1024);
+    const std::optional<QByteArray> list = value("TARGETS", qsizetype{64} * 1024);
     if (!list)
         return std::nullopt;
     const auto *atoms = reinterpret_cast<const xcb_atom_t *>(list->constData());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A thin C layer over zwlr_layer_shell_v1 on a display the caller owns (Qt's): the generated
