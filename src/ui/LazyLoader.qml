@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
 // A loader of a view named by its file, so that its types are read only when it is built. Built

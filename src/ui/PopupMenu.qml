@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
 // A small menu in the desktop's palette, the current entry highlighted: each entry a text shown as
