@@ -44,7 +44,7 @@ PlatformTray::PlatformTray(std::unique_ptr<QPlatformSystemTrayIcon> tray, const 
             std::unique_ptr<QPlatformMenuItem> item(m_menu->createMenuItem());
             if (!item)
                 continue;
-            item->setTag(quintptr(i + 1));
+            item->setTag(quintptr(i) + 1);
             item->setText(entry.text);
             item->setIsSeparator(entry.separator);
             item->setEnabled(entry.enabled);
