@@ -73,6 +73,17 @@ Item {
         }
     }
 
+    // The open sheet's content sits here, out of the face: the face moves and resizes at every
+    // step of the animation, and the software renderer walks every node below an item that
+    // moved. Here it stays put, centred where the open card shows it.
+    Item {
+        id: sheetHost
+        objectName: "sheetHost"
+        anchors.fill: parent
+        visible: root.controller.isOpen
+        enabled: visible
+    }
+
     Component {
         id: closedFace
         Item {
@@ -145,19 +156,39 @@ Item {
                     color: Palette.surface
                 }
 
-                // Laid out once at the open card's size and revealed by the card as it grows, centred
-                // as the card is: laying the page out again at every step of the animation cost
-                // more than drawing the card.
+                // While the card is smaller than the sheet, the sheet shows as a picture of itself
+                // that each step only moves and uncovers further: drawn itself, every item of it was
+                // visited and painted again at every step. The picture is drawn again only when the
+                // sheet changed since it was last taken. Full size, the sheet draws itself.
+                ShaderEffectSource {
+                    objectName: "sheetPicture"
+                    readonly property bool shows: root.controller.isOpen
+                                                  && (card.width < width || card.height < height)
+                    // Over the sheet itself, wherever the card is.
+                    x: sheetContent.x - face.x
+                    y: sheetContent.y - face.y
+                    width: sheetContent.width
+                    height: sheetContent.height
+                    sourceItem: sheetContent
+                    visible: shows
+                    hideSource: shows
+                    // Taken again as it starts to show: what changed in the sheet while it was
+                    // hidden does not reach a picture that is not shown.
+                    live: false
+                    onShowsChanged: if (shows) scheduleUpdate()
+                }
+
+                // Laid out once at the open card's size, and centred as the card is: laying the page
+                // out again at every step of the animation cost more than drawing the card.
                 Item {
                     id: sheetContent
                     objectName: "sheetContent"
-                    width: root.openSize.width > 0 ? root.openSize.width : parent.width
-                    height: root.openSize.height > 0 ? Math.max(0, root.openSize.height - 16) : parent.height
-                    x: Math.round((parent.width - width) / 2)
-                    // While the card is smaller than the sheet, the sheet is drawn once into a
-                    // picture that each step only uncovers further: drawn itself, every item of
-                    // it was visited and painted again at every step. Full size, it draws itself.
-                    layer.enabled: root.controller.isOpen && (card.width < width || card.height < height)
+                    parent: sheetHost
+                    width: root.openSize.width > 0 ? root.openSize.width : card.width
+                    height: root.openSize.height > 0 ? Math.max(0, root.openSize.height - 16) : card.height
+                    // The host centres the card in its window.
+                    x: Math.round((sheetHost.width - width) / 2)
+                    y: face.y
                     Item {
                         objectName: "topBar"
                         width: parent.width
@@ -267,10 +298,8 @@ Item {
 
             BottomRoundedRectangle {
                 objectName: "cardOutline"
-                x: card.x
-                y: card.y
-                width: card.width
-                height: card.height
+                // One change of geometry per step, where four bindings made four.
+                anchors.fill: card
                 radius: 26
                 color: "transparent"
                 strokeColor: Palette.hairline
