@@ -41,6 +41,8 @@ Item {
     readonly property bool showsCard: controller.isOpen
     // A chip of the open sheet is being dragged out: the drag runs inside that chip.
     property bool isDraggingOut: false
+    // The growing card shows a picture of the sheet, not the sheet itself.
+    property bool isSheetPictured: false
 
     // Both faces switch at once; the frame's own animation gives the motion.
     PanelFace {
@@ -82,6 +84,17 @@ Item {
         anchors.fill: parent
         visible: root.controller.isOpen
         enabled: visible
+
+        // Under a resting pointer Qt Quick sends a hover through the items below it at every
+        // frame in which something moved. While the card grows, this takes it first; what lies
+        // under the pointer has it again once the card is whole.
+        MouseArea {
+            anchors.fill: parent
+            z: 1
+            enabled: root.isSheetPictured
+            hoverEnabled: true
+            acceptedButtons: Qt.NoButton
+        }
     }
 
     Component {
@@ -145,8 +158,9 @@ Item {
             Item {
                 id: card
                 objectName: "card"
-                width: parent.width
-                height: Math.max(0, parent.height - 16)
+                // Anchored, it takes each step's size in one change.
+                anchors.fill: parent
+                anchors.bottomMargin: 16
                 clip: true
 
                 BottomRoundedRectangle {
@@ -175,7 +189,11 @@ Item {
                     // Taken again as it starts to show: what changed in the sheet while it was
                     // hidden does not reach a picture that is not shown.
                     live: false
-                    onShowsChanged: if (shows) scheduleUpdate()
+                    onShowsChanged: {
+                        if (shows)
+                            scheduleUpdate()
+                        root.isSheetPictured = shows
+                    }
                 }
 
                 // Laid out once at the open card's size, and centred as the card is: laying the page
