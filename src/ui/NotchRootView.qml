@@ -172,8 +172,7 @@ Item {
 
                 // While the card is smaller than the sheet, the sheet shows as a picture of itself
                 // that each step only moves and uncovers further: drawn itself, every item of it was
-                // visited and painted again at every step. The picture is drawn again only when the
-                // sheet changed since it was last taken. Full size, the sheet draws itself.
+                // visited and painted again at every step. Full size, the sheet draws itself.
                 ShaderEffectSource {
                     objectName: "sheetPicture"
                     readonly property bool shows: root.controller.isOpen
