@@ -36,6 +36,11 @@ Item {
     readonly property bool showsCard: controller.isOpen
     // A chip of the open sheet is being dragged out: the drag runs inside that chip.
     property bool isDraggingOut: false
+    // The growing card shows a picture of the sheet, not the sheet itself.
+    property bool isSheetPictured: false
+    // Where the open sheet lives, and the face whose card shows it.
+    readonly property Item sheetHost: sheetHostItem
+    readonly property Item cardFace: face
 
     // Both faces switch at once; the frame's own animation gives the motion.
     PanelFace {
@@ -67,6 +72,35 @@ Item {
             isWanted: root.controller.isOpen || root.isDraggingOut
             visible: root.controller.isOpen
             enabled: visible
+        }
+    }
+
+    // The open sheet's content sits here, out of the face: the face moves and resizes at every
+    // step of the animation, and the software renderer walks every node below an item that
+    // moved. Here it stays put, centred where the open card shows it.
+    Item {
+        id: sheetHostItem
+        objectName: "sheetHost"
+        anchors.fill: parent
+        visible: root.controller.isOpen
+        enabled: visible
+
+        // Under a resting pointer Qt Quick sends a hover through the items below it at every
+        // frame in which something moved. While the card grows, this takes it first; what lies
+        // under the pointer has it again once the card is whole.
+        MouseArea {
+            objectName: "sheetGuard"
+            anchors.fill: parent
+            z: 1
+            enabled: root.isSheetPictured
+            hoverEnabled: true
+            acceptedButtons: enabled ? Qt.AllButtons : Qt.NoButton
+            // A press on the growing card goes on to what it shows; the sheet beyond the card
+            // is not there yet and takes none.
+            onPressed: mouse => {
+                const p = mapToItem(face, mouse.x, mouse.y)
+                mouse.accepted = !(p.x >= 0 && p.y >= 0 && p.x < face.width && p.y < face.height - 16)
+            }
         }
     }
 

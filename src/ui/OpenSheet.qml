@@ -34,8 +34,9 @@ Item {
     Item {
         id: card
         objectName: "card"
-        width: parent.width
-        height: Math.max(0, parent.height - 16)
+        // Anchored, it takes each step's size in one change.
+        anchors.fill: parent
+        anchors.bottomMargin: 16
         clip: true
 
         BottomRoundedRectangle {
@@ -45,19 +46,43 @@ Item {
             color: Palette.surface
         }
 
-        // Laid out once at the open card's size and revealed by the card as it grows, centred
-        // as the card is: laying the page out again at every step of the animation cost
-        // more than drawing the card.
+        // While the card is smaller than the sheet, the sheet shows as a picture of itself
+        // that each step only moves and uncovers further: drawn itself, every item of it was
+        // visited and painted again at every step. Full size, the sheet draws itself.
+        ShaderEffectSource {
+            objectName: "sheetPicture"
+            readonly property bool shows: root.controller.isOpen
+                                          && (card.width < width || card.height < height)
+            // Over the sheet itself, wherever the card is.
+            x: sheetContent.x - root.cardFace.x
+            y: sheetContent.y - root.cardFace.y
+            width: sheetContent.width
+            height: sheetContent.height
+            sourceItem: sheetContent
+            visible: shows
+            hideSource: shows
+            // Taken again as it starts to show: what changed in the sheet while it was
+            // hidden does not reach a picture that is not shown.
+            live: false
+            onShowsChanged: {
+                if (shows)
+                    scheduleUpdate()
+                root.isSheetPictured = shows
+            }
+        }
+
+        // Laid out once at the open card's size, and centred as the card is: laying the page
+        // out again at every step of the animation cost more than drawing the card. It lives
+        // out of the moving face, in the root view's host.
         Item {
             id: sheetContent
             objectName: "sheetContent"
-            width: root.openSize.width > 0 ? root.openSize.width : parent.width
-            height: root.openSize.height > 0 ? Math.max(0, root.openSize.height - 16) : parent.height
-            x: Math.round((parent.width - width) / 2)
-            // While the card is smaller than the sheet, the sheet is drawn once into a
-            // picture that each step only uncovers further: drawn itself, every item of
-            // it was visited and painted again at every step. Full size, it draws itself.
-            layer.enabled: root.controller.isOpen && (card.width < width || card.height < height)
+            parent: root.sheetHost
+            width: root.openSize.width > 0 ? root.openSize.width : card.width
+            height: root.openSize.height > 0 ? Math.max(0, root.openSize.height - 16) : card.height
+            // The host centres the card in its window.
+            x: Math.round((root.sheetHost.width - width) / 2)
+            y: root.cardFace.y
             Item {
                 objectName: "topBar"
                 width: parent.width
@@ -197,10 +222,8 @@ Item {
 
     BottomRoundedRectangle {
         objectName: "cardOutline"
-        x: card.x
-        y: card.y
-        width: card.width
-        height: card.height
+        // One change of geometry per step, where four bindings made four.
+        anchors.fill: card
         radius: 26
         color: "transparent"
         strokeColor: Palette.hairline

@@ -356,15 +356,60 @@ private slots:
         QCOMPARE(rectIn(find(root(), name), root()), expected);
         QCOMPARE(rectIn(find(root(), QStringLiteral("shelfDropTarget")), root()), frame);
         // Built, also when hidden: closed, in slices after the strip is shown.
-        QTRY_VERIFY_WITH_TIMEOUT(ViewItems::find(root(), QStringLiteral("sheetContent")), 20000);
-        QQuickItem *sheet = ViewItems::find(root(), QStringLiteral("sheetContent"));
-        QCOMPARE(sheet->property("layer").value<QObject *>()->property("enabled").toBool(), sheetLayered);
+        QTRY_VERIFY_WITH_TIMEOUT(ViewItems::find(root(), QStringLiteral("sheetPicture")), 20000);
+        QQuickItem *picture = ViewItems::find(root(), QStringLiteral("sheetPicture"));
+        QCOMPARE(picture->isVisible(), sheetLayered);
         if (!open)
             return;
         QQuickItem *shadow = find(root(), QStringLiteral("cardShadow"));
         QVERIFY(shadow);
         root()->setProperty("isComposited", false);
         QVERIFY(!shadow->isVisible());
+    }
+
+    // While the card grows, the sheet stays where the full card shows it and shows through a
+    // picture of itself in that same place, taken again each time it starts to show: a picture
+    // kept from an earlier opening would miss what changed since.
+    void growingCardShowsAFreshPictureOfTheSheetInPlace_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::newRow("narrow and short") << QRect(200, 0, 192, 60);
+        QTest::newRow("half grown") << QRect(120, 0, 352, 100);
+        QTest::newRow("full height, narrower") << QRect(60, 0, 472, 190);
+        QTest::newRow("odd width") << QRect(101, 0, 391, 150);
+    }
+    void growingCardShowsAFreshPictureOfTheSheetInPlace()
+    {
+        QFETCH(QRect, frame);
+        QVERIFY(show(QSize(592, 190)));
+        root()->setProperty("openSize", QSizeF(560, 190));
+        root()->setProperty("isPrebuilt", true);
+        QVERIFY(open());
+        const QRectF full(16, 0, 560, 190);
+        root()->setProperty("frame", full);
+        QVERIFY(settle());
+        QQuickItem *sheet = find(root(), QStringLiteral("sheetContent"));
+        QVERIFY(sheet);
+        const QRectF placed = rectIn(sheet, root());
+        QCOMPARE(placed, QRectF(16, 0, 560, 174));
+        QQuickItem *picture = ViewItems::find(root(), QStringLiteral("sheetPicture"));
+        QVERIFY(picture);
+        QCOMPARE(picture->property("sourceItem").value<QQuickItem *>(), sheet);
+        QSignalSpy taken(picture, SIGNAL(scheduledUpdateCompleted()));
+        for (int opening = 1; opening <= 2; ++opening) {
+            root()->setProperty("frame", QRectF(frame));
+            QVERIFY(settle());
+            QVERIFY(picture->isVisible());
+            QVERIFY(picture->property("hideSource").toBool());
+            QCOMPARE(rectIn(sheet, root()), placed);
+            QCOMPARE(rectIn(picture, root()), placed);
+            QTRY_COMPARE_WITH_TIMEOUT(taken.count(), opening, 20000);
+            fixture->store.add(QStringLiteral("Water the plants"));
+            root()->setProperty("frame", full);
+            QVERIFY(settle());
+            QVERIFY(!picture->isVisible());
+            QVERIFY(!picture->property("hideSource").toBool());
+        }
     }
 
     // Prebuilt, the card and each configured page exist before the first open and the same ones

@@ -125,7 +125,8 @@ NotchPanel::NotchPanel(const QRect &canvas, QSize notch)
     // Compositors draw no shadow around docks and keep them out of window switchers.
     if (auto *xcbWindow = nativeInterface<QNativeInterface::Private::QXcbWindow>())
         xcbWindow->setWindowType(QNativeInterface::Private::QXcbWindow::Dock);
-    if (xcb_connection_t *connection = xcbConnection()) {
+    m_connection = xcbConnection();
+    if (xcb_connection_t *connection = m_connection) {
         const xcb_window_t root = rootOf(connection, xcb_window_t(winId()));
         m_compositor = new CompositorWatch(root, this);
         connect(m_compositor, &CompositorWatch::activeChanged, this, &NotchPanel::compositingChanged);
@@ -273,7 +274,9 @@ void NotchPanel::setFace(const QRect &frame)
     m_face = frame;
     if (m_root)
         m_root->setProperty("frame", QRectF(frame));
-    applyShapes();
+    // The face moved, so a frame follows, and its flush sends the shapes with the picture: one
+    // write to the server per step of the animation instead of two.
+    setShapes(false);
 }
 
 void NotchPanel::setCanvas(const QRect &canvas)
@@ -329,7 +332,9 @@ void NotchPanel::compositingChanged()
     applyShapes();
 }
 
-void NotchPanel::applyShapes()
+void NotchPanel::applyShapes() { setShapes(true); }
+
+void NotchPanel::setShapes(bool flush)
 {
     const QRect window(QPoint(0, 0), geometry().size());
     const PanelShape::Face face{m_face, m_notch, PanelShape::Shows(shownFace()), isComposited(), m_hoverMargin};
@@ -351,7 +356,7 @@ void NotchPanel::applyShapes()
     m_bounding = bounding;
     m_input = input;
     m_shapesApplied = true;
-    xcb_connection_t *connection = xcbConnection();
+    xcb_connection_t *connection = m_connection;
     if (!connection) {
         // A Wayland surface: the compositor blends the whole window, and the mask is where it
         // takes input (a region outside the window for none at all; an empty mask is no mask).
@@ -379,7 +384,8 @@ void NotchPanel::applyShapes()
     else
         setMask(bounding);
     set(XCB_SHAPE_SK_INPUT, input);
-    xcb_flush(connection);
+    if (flush)
+        xcb_flush(connection);
 }
 
 // No window manager gives an override-redirect window focus: a press asks for it.

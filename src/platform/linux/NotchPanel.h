@@ -74,11 +74,14 @@ protected:
 private:
     bool holdsXFocus(std::uint32_t *current = nullptr) const;
     int shownFace() const; // a PanelShape::Shows
+    // Sets the shapes when they changed; `flush` sends them at once, else with the next flush.
+    void setShapes(bool flush);
     void compositingChanged();
     void settleRenderThread();
     void watchRenderThread();
 
     QPointer<QQuickItem> m_root;
+    struct xcb_connection_t *m_connection = nullptr; // none on Wayland
     // An object living in the software renderer's thread, made at its first frame.
     std::atomic<QObject *> m_renderThreadProbe = nullptr;
     std::atomic<int> m_renderThreadId = 0; // its kernel thread id
