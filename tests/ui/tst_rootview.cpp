@@ -370,6 +370,34 @@ private slots:
     // While the card grows, the sheet stays where the full card shows it and shows through a
     // picture of itself in that same place, taken again each time it starts to show: a picture
     // kept from an earlier opening would miss what changed since.
+    // The sheet waits whole where the full card will be; while the card grows, only what it
+    // shows takes a press.
+    void growingCardTakesPressesOnlyWhereItShows_data()
+    {
+        QTest::addColumn<QRectF>("frame");
+        QTest::addColumn<bool>("reaches");
+        QTest::newRow("button beyond the growing card") << QRectF(200, 0, 192, 60) << false;
+        QTest::newRow("button inside the growing card") << QRectF(40, 0, 512, 120) << true;
+        QTest::newRow("whole card") << QRectF(16, 0, 560, 190) << true;
+    }
+    void growingCardTakesPressesOnlyWhereItShows()
+    {
+        QFETCH(QRectF, frame);
+        QFETCH(bool, reaches);
+        QVERIFY(show(QSize(592, 190)));
+        root()->setProperty("openSize", QSizeF(560, 190));
+        root()->setProperty("isPrebuilt", true);
+        QVERIFY(open());
+        root()->setProperty("frame", QRectF(16, 0, 560, 190));
+        QVERIFY(settle());
+        QQuickItem *button = find(root(), QStringLiteral("settingsButton"));
+        QVERIFY(button);
+        root()->setProperty("frame", frame);
+        QVERIFY(settle());
+        click(button);
+        QCOMPARE(fixture->controller.isShowingSettings(), reaches);
+    }
+
     void growingCardShowsAFreshPictureOfTheSheetInPlace_data()
     {
         QTest::addColumn<QRect>("frame");
