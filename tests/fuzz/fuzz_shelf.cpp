@@ -3,26 +3,7 @@
 // from it save and read back the same; and any path text at all survives.
 #include "FuzzCheck.h"
 #include "shelf/FileShelfStore.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-
-namespace {
-std::optional<QStringList> jsonPaths(const QByteArray &bytes)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return std::nullopt;
-    QStringList paths;
-    for (const QJsonValue &value : doc.array()) {
-        if (!value.isString())
-            return std::nullopt;
-        paths << value.toString();
-    }
-    return paths;
-}
-} // namespace
+#include "support/ShelfJson.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

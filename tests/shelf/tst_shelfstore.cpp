@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shelf/FileShelfStore.h"
 #include "support/FakeSharingService.h"
+#include "support/ShelfJson.h"
 #include "support/FileMode.h"
 #include "support/TestFiles.h"
 
@@ -73,22 +74,6 @@ QStringList writeLongShelf(const Files &f, int count)
     }
     f.writeShelf(QJsonDocument(array).toJson(QJsonDocument::Compact));
     return kept;
-}
-
-// What Qt's JSON parser reads from a shelf file: the meaning every shelf file has had.
-std::optional<QStringList> jsonPaths(const QByteArray &bytes)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return std::nullopt;
-    QStringList paths;
-    for (const QJsonValue &value : doc.array()) {
-        if (!value.isString())
-            return std::nullopt;
-        paths << value.toString();
-    }
-    return paths;
 }
 
 QStringList paths(const FileShelfStore &shelf)
