@@ -135,10 +135,10 @@ StatusItem::StatusItem(QObject *parent)
         // A host that draws the menu itself only asks for its entries.
         connect(m_platform.get(), &PlatformTray::menuAboutToShow, this, &StatusItem::clicked);
         // A light or dark desktop theme chosen while we run.
-        qApp->installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
         return;
     }
-    if (qobject_cast<QApplication *>(qApp))
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         installWidgetTray();
 }
 
@@ -187,7 +187,7 @@ void StatusItem::installWidgetTray()
     connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItem::clicked);
     m_tray->show();
     // The icon an XEmbed tray holds is a widget of Qt's own, made again when the tray restarts.
-    qApp->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 StatusItem::~StatusItem() = default;
@@ -228,7 +228,7 @@ bool StatusItem::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ApplicationPaletteChange) {
         if (m_tray && watched == m_menu.get())
             m_tray->setIcon(icon(glyphColor()));
-        else if (m_platform && watched == qApp)
+        else if (m_platform && watched == QCoreApplication::instance())
             m_platform->setIcon(icon(glyphColor()));
     }
     return QObject::eventFilter(watched, event);

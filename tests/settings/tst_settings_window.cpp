@@ -2,6 +2,9 @@
 // The settings window on a real X server with a window manager: one window for the whole run,
 // centred once, closed by its close button and brought back where it was, never resizable, and
 // its Quit button ends the process.
+// These run under a QGuiApplication: with the widgets' macro, QtTest's key helpers would take
+// qApp for a QApplication, a downcast that no longer holds.
+#undef QT_WIDGETS_LIB
 #include "SettingsCases.h"
 #include "desktop/Desktop.h"
 

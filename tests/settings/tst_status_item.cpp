@@ -2,6 +2,9 @@
 // The tray icon on a private session bus with a tray host: it registers, its menu reads as the
 // four entries a host shows, choosing "Settings…" opens the one settings window and choosing
 // "Quit Pellori" ends the process.
+// These run under a QGuiApplication: with the widgets' macro, QtTest's key helpers would take
+// qApp for a QApplication, a downcast that no longer holds.
+#undef QT_WIDGETS_LIB
 #include "SettingsCases.h"
 #include "support/FakeStatusNotifierWatcher.h"
 
@@ -12,6 +15,7 @@
 #include "settings/SettingsWindow.h"
 
 #include <QGuiApplication>
+#include <QPalette>
 #include <algorithm>
 #include <QDBusArgument>
 #include <QDBusConnection>
