@@ -184,20 +184,20 @@ void NotchController::installMonitors()
     }));
 }
 
-// Ctrl stands in for the Command key of the original shortcuts.
+// Ctrl is the modifier of the open card's shortcuts.
 bool NotchController::handleKey(const KeyPress &key)
 {
     if (!m_isOpen)
         return false;
-    const bool command = key.modifiers.testFlag(Qt::ControlModifier);
+    const bool ctrl = key.modifiers.testFlag(Qt::ControlModifier);
     switch (key.key) {
     case Qt::Key_Right:
-        if (!command)
+        if (!ctrl)
             return false;
         cycle(1);
         return true;
     case Qt::Key_Left:
-        if (!command)
+        if (!ctrl)
             return false;
         cycle(-1);
         return true;

@@ -386,7 +386,7 @@ void TestLinuxEventMonitors::keysReachTheMonitorAndCanBeSwallowed()
     QCOMPARE(keys.last().key, int(Qt::Key_A));
     QCOMPARE(keys.last().modifiers, Qt::NoModifier);
 
-    // Ctrl stands for the Command key.
+    // Ctrl comes with the key it modifies.
     Desktop::key(QStringLiteral("ctrl+Right"));
     QTRY_COMPARE_WITH_TIMEOUT(keys.size(), 2, 20000);
     QCOMPARE(keys.last().key, int(Qt::Key_Right));
