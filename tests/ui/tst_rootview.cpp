@@ -551,9 +551,11 @@ private slots:
             QCOMPARE(status(sheet()), loading);
         } else if (moment == "pageTypes") {
             QVERIFY(incubation.stepUntil([&] { return status(sheet()) == ready; }));
+            // Opened as the page's types are asked for: on a busy machine the loader thread may
+            // have them in already, which the opening must take as well.
             hook = std::make_unique<OnChange>(filesSlot(), "types", [&] {
-                QVERIFY(!filesSlot()->property("isWarm").toBool());
-                opened = open();
+                if (!opened)
+                    opened = open();
             });
             QVERIFY(incubation.stepUntil([&] { return hook && !filesSlot()->property("types").isNull() && opened; }));
         } else if (moment == "page") {
