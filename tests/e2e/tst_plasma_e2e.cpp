@@ -5,6 +5,7 @@
 #include "desktop/PelloriProcess.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -50,15 +51,19 @@ private slots:
         Desktop::warp(Desktop::farAway);
         // The panel draws its items a moment after it takes its room: the picture without
         // Pellori is the one that stays.
+        // By hand, not QTRY: it checks its condition once more after the wait, and a second grab
+        // taken then may catch the panel's next change.
         QImage previous;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                m_withoutPellori = Desktop::grab();
-                const bool settled = !previous.isNull() && m_withoutPellori == previous;
-                previous = m_withoutPellori;
-                return settled;
-            }(),
-            60000);
+        bool settled = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!settled && waited.elapsed() < 60000) {
+            QTest::qWait(50);
+            m_withoutPellori = Desktop::grab();
+            settled = !previous.isNull() && m_withoutPellori == previous;
+            previous = m_withoutPellori;
+        }
+        QVERIFY2(settled, "the desktop did not hold still for a minute");
     }
     void cleanupTestCase()
     {
@@ -94,7 +99,7 @@ private slots:
                 trayPixels = left < 0 ? 0 : Desktop::differing(shot, m_withoutPellori, QRect(left, tray.top(), 22, tray.height()));
                 return trayPixels >= 10;
             }(),
-            20000);
+            60000); // plasmashell, busy, takes its time to show a new item
         qInfo("differing pixels: handle %d, tray icon %d", handlePixels, trayPixels);
         Desktop::keepShot(QStringLiteral("plasma-strip"), QRect(506, 0, 500, 60));
         Desktop::keepShot(QStringLiteral("plasma-tray"), QRect(900, m_panelTop, 612, 982 - m_panelTop));
