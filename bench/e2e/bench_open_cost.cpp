@@ -249,7 +249,7 @@ private slots:
         if (composited) {
             compositor.start(QStringLiteral("xcompmgr"), {});
             QVERIFY2(compositor.waitForStarted(), "xcompmgr");
-            QTest::qWait(500);
+            QTRY_VERIFY_WITH_TIMEOUT(Desktop::isComposited(), 20000);
         }
         QString cores;
         QProcess stress;

@@ -150,3 +150,16 @@ inline bool restOn(CompositorPointer &pointer, PelloriProcess &pellori, QPoint p
 }
 
 inline int closings(PelloriProcess &pellori) { return int(pellori.errorOutput().count("panel: closed")); }
+
+// More opens than closings so far.
+inline bool isOpen(PelloriProcess &pellori) { return int(pellori.errorOutput().count("open module=")) > closings(pellori); }
+
+// Reads the program's lines until the card has closed, or 20 s have gone.
+inline bool untilClosed(PelloriProcess &pellori)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (isOpen(pellori) && timer.elapsed() < 20000)
+        pellori.process().waitForReadyRead(100);
+    return !isOpen(pellori);
+}

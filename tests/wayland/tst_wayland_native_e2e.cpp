@@ -245,14 +245,9 @@ private:
     // Takes the hand away from an open card until it has closed.
     bool closed()
     {
-        const auto opened = [this] { return int(m_pellori.errorOutput().count("open module=")) > closings(m_pellori); };
-        if (opened() && !m_pointer.moveTo(kTerminal.x(), kTerminal.y()))
+        if (isOpen(m_pellori) && !m_pointer.moveTo(kTerminal.x(), kTerminal.y()))
             return false;
-        QElapsedTimer timer;
-        timer.start();
-        while (opened() && timer.elapsed() < 20000)
-            m_pellori.process().waitForReadyRead(100);
-        return !opened();
+        return untilClosed(m_pellori);
     }
 
     QProcess m_keyboard;

@@ -187,14 +187,9 @@ private:
     // another screen hears of the pointer only once it comes over it.
     bool closed()
     {
-        const auto opened = [this] { return int(m_pellori.errorOutput().count("open module=")) > closings(m_pellori); };
-        if (opened() && !(m_pointer.moveTo(m_stripX, 100) && m_pointer.moveTo(m_stripX, 700)))
+        if (isOpen(m_pellori) && !(m_pointer.moveTo(m_stripX, 100) && m_pointer.moveTo(m_stripX, 700)))
             return false;
-        QElapsedTimer timer;
-        timer.start();
-        while (opened() && timer.elapsed() < 20000)
-            m_pellori.process().waitForReadyRead(100);
-        return !opened();
+        return untilClosed(m_pellori);
     }
 
     // The enabled outputs and their rectangles in points.

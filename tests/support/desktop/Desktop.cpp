@@ -314,6 +314,12 @@ WindowId rootWindow() { return WindowId(root()); }
 
 WindowId atom(const char *name) { return WindowId(XInternAtom(display(), name, False)); }
 
+bool isComposited()
+{
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(display() ? DefaultScreen(display()) : 0);
+    return display() && XGetSelectionOwner(display(), Atom(atom(name.constData()))) != None;
+}
+
 QByteArray property(WindowId window, const char *name, WindowId type)
 {
     Atom actual = 0;

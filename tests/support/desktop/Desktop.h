@@ -104,6 +104,8 @@ QRect windowFrame(const QString &title);
 // What the window manager says, and requests sent to it the way a pager sends them.
 WindowId rootWindow();
 WindowId atom(const char *name);
+// A compositing manager holds the screen's compositing selection.
+bool isComposited();
 QByteArray property(WindowId window, const char *name, WindowId type);
 QList<std::uint32_t> listProperty(WindowId window, const char *name, WindowId type);
 QList<WindowId> atoms(WindowId window, const char *name);
