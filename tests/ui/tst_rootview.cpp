@@ -5,6 +5,8 @@
 #include "ui/Palette.h"
 #include "ui/Symbols.h"
 
+#include <QMutex>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -12,6 +14,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <QSet>
 #include <QSGRendererInterface>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -55,11 +58,34 @@ QQuickItem *loaderOf(QQuickItem *root, const QString &file)
 
 // Whether the engine has read the view's types already: a component of a file it has read is
 // ready at once, even when asked for asynchronously.
-bool hasRead(QQmlEngine *engine, const QString &file)
+// The QML files an engine has asked for, by name. Asking the engine itself would start the
+// read, and the loader thread could finish it before the answer.
+class ReadFiles : public QQmlAbstractUrlInterceptor
 {
-    QQmlComponent probe(engine, QUrl(QStringLiteral("qrc:/Pellori/") + file), QQmlComponent::Asynchronous);
-    return probe.isReady();
-}
+public:
+    QUrl intercept(const QUrl &url, DataType type) override
+    {
+        if (type == QmlFile) {
+            const QMutexLocker lock(&m_mutex); // the loader thread asks too
+            m_files.insert(url.fileName());
+        }
+        return url;
+    }
+    bool has(const QString &file) const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_files.contains(file);
+    }
+    void clear()
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_files.clear();
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QSet<QString> m_files;
+};
 
 // Makes asynchronously incubated objects only when told to, so that a test can stop the
 // building ahead at any step.
@@ -110,6 +136,7 @@ class RootViewTest : public QObject
 
 private:
     std::unique_ptr<ControllerFixture> fixture;
+    ReadFiles reads; // outlives every view's engine
     std::unique_ptr<QQuickView> view;
 
     QQuickItem *root() const { return view->rootObject(); }
@@ -117,6 +144,8 @@ private:
     bool show(QSize size, qreal notchHeight = 24, bool isRealNotch = false)
     {
         view = std::make_unique<QQuickView>();
+        reads.clear();
+        view->engine()->addUrlInterceptor(&reads);
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setColor(kBackdrop);
         view->setInitialProperties({
@@ -507,12 +536,11 @@ private slots:
         QFETCH(bool, readAhead);
         configureOnly({NotchModule::tasks, NotchModule::files, NotchModule::clipboard});
         QVERIFY(show(QSize(560, 190)));
-        QVERIFY(!hasRead(view->engine(), file));
+        QVERIFY(!reads.has(file));
 
-        QVERIFY(show(QSize(560, 190))); // a new engine: the look above read the file
         root()->setProperty("isPrebuilt", true);
         QTRY_COMPARE_WITH_TIMEOUT(root()->property("prebuiltPages").toInt(), 4, 20000);
-        QCOMPARE(hasRead(view->engine(), file), readAhead);
+        QCOMPARE(reads.has(file), readAhead);
     }
 
     // Opened at any step of the building ahead, the card shows the current page with its objects
@@ -787,6 +815,8 @@ private slots:
             fixture->controller.toggleSettings();
 
         view = std::make_unique<QQuickView>();
+        reads.clear();
+        view->engine()->addUrlInterceptor(&reads);
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(&fixture->controller)},
                                     {QStringLiteral("preferences"), QVariant::fromValue(&fixture->preferences)}});
